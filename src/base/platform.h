@@ -1,0 +1,31 @@
+// Window and thread services. The window ones are hooks that the window program installs,
+// so that nothing below the window layer depends on a GUI toolkit.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "base/types.h"
+
+namespace kelvrane {
+
+struct WindowHooks {
+  // message, style, caption (empty = default caption); returns the button code.
+  std::function<int(const Text&, int, const Text&)> showMessage;
+  std::function<Text(const Text&)> pickFolder;
+  std::function<void(const Text&)> shellOpen;
+  std::function<void()> pumpEvents;
+};
+
+// Installed once by the window program before any worker starts.
+void InstallWindowHooks(WindowHooks hooks);
+
+int ShowMessage(const Text& message, int style = 0, const Text& caption = {});
+Text PickFolder(const Text& title);
+void ShellOpen(const Text& path);
+void PumpEvents();
+
+// Runs `routine` on a new detached thread; true when the thread was started.
+bool StartWorker(std::function<void()> routine);
+
+}  // namespace kelvrane

@@ -1,0 +1,21 @@
+// What one harvest job's phases share.
+#pragma once
+
+#include "base/types.h"
+#include "jobs/job_settings.h"
+#include "jobs/window_state.h"
+
+namespace kelvrane {
+
+struct HarvestContext {
+  WindowState& state;
+  const JobSettings& settings;
+  Text jobFolderName;  // empty, or "\\" + a folder name
+  Text pageText;       // the item page with every ")" replaced by "\""
+  int downloadCounter = 0;
+};
+
+// Runs one whole harvest job on the calling thread.
+void RunHarvestJob(WindowState& state, const JobSettings& settings);
+
+}  // namespace kelvrane

@@ -1,0 +1,81 @@
+// The main window's named controls as one thread-safe object. Jobs read and write the
+// controls here; the window binds its widgets to it, the command-line program prints from it
+// and tests record from it. Texts are GBK.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "base/types.h"
+
+namespace kelvrane {
+
+// Controls holding a text (按钮2 holds its caption).
+enum class TextControl { 编辑框4, 编辑框2, 编辑框1, 编辑框3, 编辑框5, 透明标签4, 按钮2 };
+inline constexpr std::size_t kTextControlCount = 7;
+
+enum class TickControl { 选择框1, 选择框2, 选择框3, 选择框4 };
+inline constexpr std::size_t kTickControlCount = 4;
+
+// What a change notification is about.
+enum class Changed { Text, Tick, ButtonEnabled, Progress };
+
+struct StateChange {
+  Changed what = Changed::Text;
+  TextControl text = TextControl::编辑框4;  // for Changed::Text
+  TickControl tick = TickControl::选择框1;  // for Changed::Tick
+  bool isAppend = false;                    // Text: the change appended `appended`
+  Text appended;                            // Text: what an append added
+  Text value;                               // Text: the whole new text (set writes only)
+  bool flag = false;                        // Tick / ButtonEnabled: the new value
+  int progress = 0;                         // Progress: the new value
+};
+
+class WindowState {
+ public:
+  using Listener = std::function<void(const StateChange&)>;
+
+  WindowState();
+
+  Text GetText(TextControl control) const;
+  void SetText(TextControl control, std::string_view text);
+  // Adds `text` at the end of the control's text in one step.
+  void AppendToBox(TextControl control, std::string_view text);
+
+  bool IsTicked(TickControl control) const;
+  void SetTicked(TickControl control, bool ticked);
+
+  bool ButtonEnabled() const;  // 按钮2
+  void SetButtonEnabled(bool enabled);
+
+  // 进度条1: values above 100 are kept as written (a view shows them full).
+  int Progress() const;
+  void SetProgress(int value);
+
+  // Listeners run on the writing thread after the change, one change at a time and in the
+  // order the changes were made. They must not write to this object.
+  void AddListener(Listener listener);
+
+ private:
+  // Makes one change under the state lock, then tells the listeners about it.
+  template <class Mutate>
+  void Change(const StateChange& change, Mutate mutate);
+
+  mutable std::mutex mutex_;
+  std::array<Text, kTextControlCount> texts_{};
+  std::array<bool, kTickControlCount> ticks_{};
+  bool buttonEnabled_ = true;
+  int progress_ = 0;
+
+  std::mutex notifyMutex_;
+  std::vector<Listener> listeners_;
+};
+
+// Caption of 按钮2 while idle / while a job runs.
+Text IdleCaption();
+Text BusyCaption();
+
+}  // namespace kelvrane

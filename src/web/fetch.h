@@ -1,0 +1,31 @@
+// Downloading a page or a file over HTTP or HTTPS.
+#pragma once
+
+#include <string_view>
+
+#include "base/types.h"
+
+namespace kelvrane {
+
+// Give up on a connection after these limits; the body that arrived so far is kept.
+struct FetchLimits {
+  long connectSeconds = 60;
+  long stallSeconds = 60;  // no byte arrived for this long
+};
+
+inline constexpr FetchLimits kDefaultFetchLimits{};
+
+struct FetchResult {
+  Bytes body;        // whatever arrived, whatever the status
+  long status = 0;   // the final HTTP status, 0 when there was no answer
+  // An answer arrived and its status was below 400.
+  bool succeeded() const { return status > 0 && status < 400; }
+};
+
+// The body of the answer, or empty Bytes when there was none.
+Bytes FetchBytes(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits);
+
+// As FetchBytes, also telling whether the answer was a success.
+FetchResult FetchChecked(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits);
+
+}  // namespace kelvrane

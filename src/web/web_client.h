@@ -1,0 +1,32 @@
+// The program-wide client that posts forms to the maker's server.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "base/types.h"
+
+namespace kelvrane {
+
+class WebClient {
+ public:
+  // Opens the client's own connection set-up (agent "cctv.mtv").
+  WebClient();
+  ~WebClient();
+
+  void Release();
+  std::unique_ptr<WebClient> Copy() const;
+  Bytes Get(std::string_view address);
+  Bytes PostForm(std::string_view address, std::string_view body);
+  Bytes PostSecure(std::string_view address, std::string_view body, int port = 443,
+                   std::string_view userName = {}, std::string_view password = {},
+                   std::string_view headerLines = {});
+
+  struct Root;
+
+ private:
+  explicit WebClient(std::shared_ptr<Root> root);
+  std::shared_ptr<Root> root_;
+};
+
+}  // namespace kelvrane
