@@ -1,0 +1,224 @@
+#include "base/text.h"
+
+#include <cstddef>
+
+namespace kelvrane {
+
+namespace {
+
+bool IsLeadByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Bytes taken by the unit that starts at `i`: two for a lead byte, one otherwise. A lead
+// byte that is the last byte still counts two, which steps past the end and ends a scan.
+std::size_t UnitSize(std::string_view t, std::size_t i) {
+  return IsLeadByte(t[i]) ? 2 : 1;
+}
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `sub` stands in `t` at byte `at`; the caller makes sure that it fits.
+bool MatchesAt(std::string_view t, std::size_t at, std::string_view sub, bool ignoreCase) {
+  if (!ignoreCase) {
+    return t.compare(at, sub.size(), sub) == 0;
+  }
+  for (std::size_t k = 0; k < sub.size(); ++k) {
+    if (AsciiLower(t[at + k]) != AsciiLower(sub[k])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int TextLen(std::string_view t) {
+  return static_cast<int>(t.size());
+}
+
+Text TextLeft(std::string_view t, int n) {
+  if (n <= 0) {
+    return {};
+  }
+  return Text(t.substr(0, static_cast<std::size_t>(n)));
+}
+
+Text TextRight(std::string_view t, int n) {
+  if (n <= 0) {
+    return {};
+  }
+  const auto count = static_cast<std::size_t>(n);
+  if (count >= t.size()) {
+    return Text(t);
+  }
+  return Text(t.substr(t.size() - count));
+}
+
+int TextFind(std::string_view t, std::string_view sub, int start, bool ignoreCase) {
+  const std::size_t s = start < 1 ? 0 : static_cast<std::size_t>(start) - 1;
+  if (s >= t.size()) {
+    return -1;
+  }
+  if (sub.empty()) {
+    return 1;
+  }
+  for (std::size_t i = s; i < t.size() && t.size() - i >= sub.size(); i += UnitSize(t, i)) {
+    if (MatchesAt(t, i, sub, ignoreCase)) {
+      return static_cast<int>(i) + 1;
+    }
+  }
+  return -1;
+}
+
+Text TextReplace(std::string_view t, std::string_view old, std::string_view replacement, int start,
+                 int count, bool caseSensitive) {
+  const std::size_t s = start < 1 ? 0 : static_cast<std::size_t>(start) - 1;
+  if (t.empty() || old.empty() || s >= t.size() || count == 0) {
+    return Text(t);
+  }
+  Text out;
+  out.reserve(t.size());
+  out.append(t.substr(0, s));
+  std::size_t i = s;
+  int left = count;  // negative: no limit
+  while (i < t.size() && left != 0) {
+    if (t.size() - i >= old.size() && MatchesAt(t, i, old, !caseSensitive)) {
+      out.append(replacement);
+      i += old.size();
+      if (left > 0) {
+        --left;
+      }
+      continue;
+    }
+    const std::size_t unit = UnitSize(t, i);
+    out.append(t.substr(i, unit));  // substr clips a lead byte that ends the Text
+    i += unit;
+  }
+  if (i < t.size()) {
+    out.append(t.substr(i));
+  }
+  return out;
+}
+
+TextList TextSplit(std::string_view t, std::string_view separator, int maxItems) {
+  TextList items;
+  if (t.empty() || maxItems == 0) {
+    return items;
+  }
+  if (separator.empty()) {
+    items.emplace_back(t);
+    return items;
+  }
+  std::size_t cut = 0;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    if (t.size() - i >= separator.size() && t.compare(i, separator.size(), separator) == 0) {
+      items.emplace_back(t.substr(cut, i - cut));
+      i += separator.size();
+      cut = i;
+      if (maxItems > 0 && items.size() >= static_cast<std::size_t>(maxItems)) {
+        return items;  // the rest of t is dropped
+      }
+      continue;
+    }
+    i += UnitSize(t, i);
+  }
+  if (cut < t.size()) {
+    items.emplace_back(t.substr(cut));
+  }
+  return items;
+}
+
+namespace {
+
+// Size of the blank (a space or a full-width space 0xA1 0xA1) at `i`, or 0 when there is none.
+std::size_t BlankSize(std::string_view t, std::size_t i) {
+  if (t[i] == ' ') {
+    return 1;
+  }
+  if (static_cast<unsigned char>(t[i]) == 0xA1 && i + 1 < t.size() &&
+      static_cast<unsigned char>(t[i + 1]) == 0xA1) {
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Text TextTrim(std::string_view t) {
+  std::size_t begin = 0;
+  while (begin < t.size()) {
+    const std::size_t blank = BlankSize(t, begin);
+    if (blank == 0) {
+      break;
+    }
+    begin += blank;
+  }
+  std::size_t end = begin;
+  std::size_t i = begin;
+  while (i < t.size()) {
+    const std::size_t blank = BlankSize(t, i);
+    if (blank != 0) {
+      i += blank;
+      continue;
+    }
+    i += UnitSize(t, i);
+    end = i < t.size() ? i : t.size();
+  }
+  return Text(t.substr(begin, end - begin));
+}
+
+Text TextUpper(std::string_view t) {
+  Text out(t);
+  std::size_t i = 0;
+  while (i < out.size()) {
+    if (IsLeadByte(out[i])) {
+      i += 2;
+      continue;
+    }
+    if (out[i] >= 'a' && out[i] <= 'z') {
+      out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    }
+    ++i;
+  }
+  return out;
+}
+
+Text TextJoin(std::initializer_list<std::string_view> parts) {
+  std::size_t total = 0;
+  for (std::string_view part : parts) {
+    total += part.size();
+  }
+  Text out;
+  out.reserve(total);
+  for (std::string_view part : parts) {
+    out.append(part);
+  }
+  return out;
+}
+
+int TextCompare(std::string_view a, std::string_view b) {
+  // std::char_traits<char>::compare compares as unsigned char, like strcmp.
+  const int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+Text TextOfSpaces(int n) {
+  if (n <= 0) {
+    return {};
+  }
+  return Text(static_cast<std::size_t>(n), ' ');
+}
+
+Text TextOfCode(int code) {
+  const auto byte = static_cast<unsigned char>(code);  // code modulo 256
+  if (byte == 0) {
+    return {};
+  }
+  return Text(1, static_cast<char>(byte));
+}
+
+}  // namespace kelvrane
