@@ -7,7 +7,8 @@
 
 namespace kelvrane {
 
-// Give up on a connection after these limits; the body that arrived so far is kept.
+// Give up on a connection after these limits; the body that arrived so far is kept. A value of
+// 0 or less stands for the default.
 struct FetchLimits {
   long connectSeconds = 60;
   long stallSeconds = 60;  // no byte arrived for this long
@@ -16,8 +17,8 @@ struct FetchLimits {
 inline constexpr FetchLimits kDefaultFetchLimits{};
 
 struct FetchResult {
-  Bytes body;        // whatever arrived, whatever the status
-  long status = 0;   // the final HTTP status, 0 when there was no answer
+  Bytes body;       // whatever arrived, whatever the status
+  long status = 0;  // the final HTTP status, 0 when there was no answer
   // An answer arrived and its status was below 400.
   bool succeeded() const { return status > 0 && status < 400; }
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/types.h"
+#include "web/fetch.h"
 
 namespace kelvrane {
 
@@ -12,6 +13,8 @@ class WebClient {
  public:
   // Opens the client's own connection set-up (agent "cctv.mtv").
   WebClient();
+  // As above, giving up on a stalled or unreachable server after the given limits.
+  explicit WebClient(const FetchLimits& limits);
   ~WebClient();
 
   void Release();

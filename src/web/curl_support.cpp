@@ -1,0 +1,103 @@
+#include "web/curl_support.h"
+
+#include <mutex>
+#include <string>
+
+namespace kelvrane::web_detail {
+
+bool CurlReady() {
+  // curl_global_init is reference counted and not safe to race; run it exactly once. The library
+  // stays initialised until the process ends, since worker threads may still be fetching then.
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ready;
+}
+
+bool AppendHeader(HeaderList& list, const char* line) {
+  curl_slist* grown = curl_slist_append(list.get(), line);
+  if (grown == nullptr)
+    return false;
+  // curl_slist_append returns the head of the list, which only changes when it was empty.
+  if (!list)
+    list.reset(grown);
+  return true;
+}
+
+namespace {
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+// Checks the scheme and the sizes of the parts as they stand in the address, before any
+// encoding, so that curl never guesses a scheme for a bare host.
+bool AddressPartsAcceptable(std::string_view address) {
+  const std::size_t schemeEnd = address.find("://");
+  if (schemeEnd == std::string_view::npos)
+    return false;
+  const std::string_view scheme = address.substr(0, schemeEnd);
+  if (!EqualsIgnoringAsciiCase(scheme, "http") && !EqualsIgnoringAsciiCase(scheme, "https")) {
+    return false;
+  }
+  const std::string_view rest = address.substr(schemeEnd + 3);
+  const std::size_t authorityEnd = rest.find_first_of("/?");
+  const std::string_view authority = rest.substr(0, authorityEnd);
+  const std::string_view object =
+      authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
+  if (object.size() > kMaxObjectBytes)
+    return false;
+
+  std::string_view hostAndPort = authority;
+  const std::size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    const std::string_view userInfo = authority.substr(0, at);
+    hostAndPort = authority.substr(at + 1);
+    const std::size_t colon = userInfo.find(':');
+    const std::string_view user = userInfo.substr(0, colon);
+    const std::string_view password =
+        colon == std::string_view::npos ? std::string_view{} : userInfo.substr(colon + 1);
+    if (user.size() > kMaxUserBytes || password.size() > kMaxUserBytes)
+      return false;
+  }
+  std::string_view host = hostAndPort;
+  if (!hostAndPort.empty() && hostAndPort.front() == '[') {
+    const std::size_t close = hostAndPort.find(']');
+    if (close == std::string_view::npos)
+      return false;
+    host = hostAndPort.substr(0, close + 1);
+  } else {
+    host = hostAndPort.substr(0, hostAndPort.find(':'));
+  }
+  return !host.empty() && host.size() <= kMaxHostBytes;
+}
+
+}  // namespace
+
+UrlHandle ParseWebAddress(std::string_view address) {
+  address = address.substr(0, address.find('#'));
+  if (address.find('\0') != std::string_view::npos)
+    return nullptr;
+  if (!AddressPartsAcceptable(address))
+    return nullptr;
+  if (!CurlReady())
+    return nullptr;
+  UrlHandle url(curl_url());
+  if (!url)
+    return nullptr;
+  const std::string text(address);
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
+      CURLUE_OK) {
+    return nullptr;
+  }
+  return url;
+}
+
+}  // namespace kelvrane::web_detail

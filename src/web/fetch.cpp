@@ -1,0 +1,152 @@
+#include "web/fetch.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "web/curl_support.h"
+
+namespace kelvrane {
+
+namespace {
+
+using web_detail::EasyHandle;
+using web_detail::HeaderList;
+using web_detail::UrlHandle;
+
+constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr const char* kAcceptHeader = "Accept: */*";
+constexpr const char* kWebProtocols = "http,https";
+constexpr long kMaxRedirects = 30;
+// curl's receive buffer: the largest piece handed over at once.
+constexpr long kReadChunkBytes = 102400;
+// A body announced by Content-Length is given its room at once, up to this size; a larger
+// announcement is not trusted and the buffer grows as the bytes arrive.
+constexpr curl_off_t kMaxReserveBytes = 256LL * 1024 * 1024;
+
+// What every fetch of the process shares: the cookie store, behind one lock per kind of
+// shared data. Created on the first fetch and never destroyed, since worker threads that are
+// never joined may still fetch while the process ends.
+struct FetchSetup {
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+};
+
+void LockShared(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+  static_cast<FetchSetup*>(user)->locks[static_cast<std::size_t>(data)].lock();
+}
+
+void UnlockShared(CURL*, curl_lock_data data, void* user) {
+  static_cast<FetchSetup*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+}
+
+FetchSetup* SharedFetchSetup() {
+  static std::once_flag once;
+  static FetchSetup* setup = nullptr;
+  std::call_once(once, [] {
+    if (!web_detail::CurlReady())
+      return;
+    auto made = std::make_unique<FetchSetup>();
+    made->share = curl_share_init();
+    if (made->share == nullptr)
+      return;
+    if (curl_share_setopt(made->share, CURLSHOPT_LOCKFUNC, LockShared) != CURLSHE_OK ||
+        curl_share_setopt(made->share, CURLSHOPT_UNLOCKFUNC, UnlockShared) != CURLSHE_OK ||
+        curl_share_setopt(made->share, CURLSHOPT_USERDATA, made.get()) != CURLSHE_OK ||
+        curl_share_setopt(made->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+      curl_share_cleanup(made->share);
+      return;
+    }
+    setup = made.release();  // lives until the process ends
+  });
+  return setup;
+}
+
+struct BodySink {
+  CURL* easy = nullptr;
+  std::string* body = nullptr;
+  bool sized = false;
+};
+
+std::size_t ReceiveBody(char* data, std::size_t, std::size_t count, void* user) {
+  auto* sink = static_cast<BodySink*>(user);
+  try {
+    if (!sink->sized) {
+      sink->sized = true;
+      curl_off_t announced = -1;
+      if (curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+              CURLE_OK &&
+          announced > 0 && announced <= kMaxReserveBytes) {
+        sink->body->reserve(static_cast<std::size_t>(announced));
+      }
+    }
+    sink->body->append(data, count);
+  } catch (...) {
+    return 0;  // out of memory: end the transfer, keeping what arrived
+  }
+  return count;
+}
+
+long PositiveOr(long value, long fallback) {
+  return value > 0 ? value : fallback;
+}
+
+}  // namespace
+
+FetchResult FetchChecked(std::string_view address, const FetchLimits& limits) {
+  FetchResult result;
+  try {
+    if (address.empty())
+      return result;
+    UrlHandle url = web_detail::ParseWebAddress(address);
+    if (!url)
+      return result;
+    FetchSetup* setup = SharedFetchSetup();
+    if (setup == nullptr)
+      return result;
+    HeaderList headers;  // outlives the easy handle that points at it
+    if (!web_detail::AppendHeader(headers, kAcceptHeader))
+      return result;
+    EasyHandle easy(curl_easy_init());
+    if (!easy)
+      return result;
+
+    BodySink sink{easy.get(), &result.body.mutable_str()};
+    CURL* h = easy.get();
+    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kWebProtocols);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_SHARE, setup->share);
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT,
+                     PositiveOr(limits.connectSeconds, kDefaultFetchLimits.connectSeconds));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     PositiveOr(limits.stallSeconds, kDefaultFetchLimits.stallSeconds));
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReadChunkBytes);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+
+    // A transfer that breaks off still leaves the part of the body that arrived.
+    curl_easy_perform(h);
+    long status = 0;
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+      result.status = status;
+  } catch (...) {
+    // Nothing escapes a fetch; what arrived so far stays the result.
+  }
+  return result;
+}
+
+Bytes FetchBytes(std::string_view address, const FetchLimits& limits) {
+  return std::move(FetchChecked(address, limits).body);
+}
+
+}  // namespace kelvrane
