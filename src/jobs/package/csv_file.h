@@ -1,0 +1,46 @@
+// The seller tool's CSV file: its header line and the one row of an item.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "base/types.h"
+
+namespace kelvrane {
+
+// The 46 column names, comma-separated, in GBK.
+Text CsvHeaderLine();
+
+// Number of fields in the row (the last three columns get none).
+inline constexpr int kCsvRowFields = 43;
+
+// One data row, built field by field in column order.
+class CsvRow {
+ public:
+  // A field written as it is.
+  void Bare(std::string_view text);
+  // A field written between double quotes.
+  void Quoted(std::string_view text);
+
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+
+  // The row as it goes into the file: fields separated by ",", every double quote inside a
+  // field doubled, quoted fields between double quotes. A bare field that holds a comma, a
+  // double quote or a line break is quoted as well, so that it stays one field.
+  Text Render() const;
+
+ private:
+  struct Field {
+    Text text;
+    bool quoted;
+  };
+  std::vector<Field> fields_;
+};
+
+// base folder + "\\" + job folder name + "csv.csv"
+Text CsvFilePath(std::string_view baseFolder, std::string_view jobFolderName);
+
+// Writes header line, "\r\n" and the rendered row (no line end after it), replacing the file.
+bool WriteCsvFile(std::string_view path, const CsvRow& row);
+
+}  // namespace kelvrane

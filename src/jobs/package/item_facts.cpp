@@ -1,0 +1,312 @@
+#include "jobs/package/item_facts.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "base/codepage.h"
+#include "base/convert.h"
+#include "base/text.h"
+#include "jobs/text_helpers.h"
+
+namespace kelvrane {
+
+namespace {
+
+struct CutMarkers {
+  std::string_view start;
+  std::string_view end;
+};
+
+// How each marketplace's item page states the facts. A marketplace is recognised by the
+// first kind marker its page holds; the last row has none and takes every other page.
+struct MarketRules {
+  PageKind kind;
+  std::string_view kindMarker;
+  CutMarkers category;         // no start marker: the fact is "0"
+  CutMarkers shopId;           // no start marker: the fact is "0"
+  CutMarkers locationAddress;  // the address of a second document holding the location
+  CutMarkers location;         // cut from the page, or from that second document
+  std::string_view locationDrop;
+  CutMarkers price;
+  bool priceMayBeMissing;  // a page without the price marker gets the price "0"
+};
+
+constexpr MarketRules kMarkets[] = {
+    {PageKind::Tmall,
+     "descUrl",
+     {"5f", "&"},
+     {"shopId=", ";"},
+     {},
+     {"region\" value=\"", "\""},
+     {},
+     {"&yen;", "</span>"},
+     false},
+    {PageKind::Taobao,
+     "g_config.dynamicScript(",
+     {"5f", "&"},
+     {"shopId=", ";"},
+     {"{var b=\"", "\""},
+     {"location:'", "',"},
+     {},
+     {"tb-rmb-num\">", "</"},
+     false},
+    {PageKind::Alibaba1688,
+     {},
+     {},
+     {},
+     {},
+     {"delivery-addr\">", "</span>"},
+     " ",
+     {"\"price\">", "</"},
+     true},
+};
+
+constexpr std::string_view kAbsentFact = "0";
+constexpr std::string_view kLadderPriceMarker = "price-title ladder-1";
+constexpr std::string_view kItemIdMarker = "id=";
+constexpr int kProvinceBytes = 4;
+constexpr int kCityBytes = 4;
+constexpr std::string_view kPriceRangeSeparator = " - ";
+
+// Title clean-up: removed in this order; the Tmall suffix (a setting) goes after the first.
+constexpr std::string_view kTaobaoTitleSuffix = "-淘宝网";  // UTF-8
+constexpr std::string_view kTitleRemovalsAfterSuffix[] = {"...", "-"};
+constexpr CutMarkers kTitle = {"<title>", "</title>"};
+
+// Property entries: one per "<li data-value=\"", running to the next one.
+constexpr std::string_view kPropertyEntry = "<li data-value=\"";
+constexpr std::string_view kNoProperties = "0:0";
+constexpr std::string_view kValueIdEnd = "\"";
+constexpr std::string_view kNameTitleTest = "title=";
+constexpr CutMarkers kNameTitle = {"title=\"", "\""};
+constexpr std::string_view kNameSpanTest = "<span>";
+constexpr CutMarkers kNameSpan = {"<span>", "</span>"};
+constexpr CutMarkers kPropertyPicture = {"background:url(", "\""};
+constexpr std::string_view kPropertyPictureDrops[] = {"_30x30.jpg", "_30x30q90.jpg"};
+constexpr std::string_view kValuesDrop = "title=;";
+
+// Sale combinations.
+constexpr std::string_view kSkuMap = "skuMap";
+constexpr CutMarkers kSkuBlock = {"skuMap", "http://"};
+constexpr std::string_view kSkuBlockDrops[] = {" ", "\r\n", ";Hub"};
+constexpr std::string_view kSkuEntry = "\";";
+constexpr std::string_view kSkuKeyEnd = ";\"";
+constexpr CutMarkers kSkuPrice = {"price\":\"", "\""};
+constexpr CutMarkers kSkuStock = {"stock\":", "}"};
+
+// Brand and model (UTF-8 markers).
+constexpr std::string_view kBrandMarker = "品牌:";
+constexpr std::string_view kModelMarker = "型号:";
+constexpr std::string_view kModelJoin = ";型号;";
+constexpr std::string_view kFactEnd = "</li>";
+constexpr std::string_view kSpaceEntity = "&nbsp;";
+constexpr std::string_view kReferenceMarker = "&#";
+
+const MarketRules& RulesFor(PageKind kind) {
+  for (const MarketRules& rules : kMarkets) {
+    if (rules.kind == kind)
+      return rules;
+  }
+  return kMarkets[std::size(kMarkets) - 1];
+}
+
+Text CutOrAbsent(std::string_view text, CutMarkers markers) {
+  if (markers.start.empty())
+    return Text(kAbsentFact);
+  return Cut(text, markers.start, markers.end);
+}
+
+// Joins the pieces newest first, as a text that puts every new piece in front would hold.
+Text JoinNewestFirst(const std::vector<Text>& pieces) {
+  std::size_t size = 0;
+  for (const Text& piece : pieces)
+    size += piece.size();
+  Text joined;
+  joined.reserve(size);
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+    joined += *piece;
+  return joined;
+}
+
+// A brand or model text: cut up to the end of its list item, without spaces, references
+// decoded.
+Text NamedFact(std::string_view pageText, std::string_view marker) {
+  Text fact = TextTrim(TextReplace(Cut(pageText, marker, kFactEnd), kSpaceEntity));
+  if (Contains(fact, kReferenceMarker))
+    fact = DecodeEntities(fact);
+  return fact;
+}
+
+}  // namespace
+
+Text Cut(std::string_view text, std::string_view start, std::string_view end) {
+  if (start.empty())
+    return {};
+  const int found = TextFind(text, start);
+  if (found < 1)
+    return {};
+  const std::string_view rest = text.substr(static_cast<std::size_t>(found - 1) + start.size());
+  // The piece ends at the next `start`; `end` counts only when it lies wholly before that.
+  // Only the part of `rest` that can matter is searched, so a cut stays as short as its piece.
+  std::size_t pieceEnd = rest.size();
+  const int endFound = end.empty() ? -1 : TextFind(rest, end);
+  const std::size_t searchLimit =
+      endFound < 1 ? rest.size()
+                   : std::min(rest.size(), static_cast<std::size_t>(endFound - 1) + end.size() +
+                                               start.size() - 1);
+  const int nextStart = TextFind(rest.substr(0, searchLimit), start);
+  if (nextStart >= 1)
+    pieceEnd = static_cast<std::size_t>(nextStart - 1);
+  if (endFound >= 1 && static_cast<std::size_t>(endFound - 1) + end.size() <= pieceEnd) {
+    pieceEnd = static_cast<std::size_t>(endFound - 1);
+  }
+  return Text(rest.substr(0, pieceEnd));
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return !part.empty() && TextFind(text, part) >= 1;
+}
+
+Text FirstItem(std::string_view text, std::string_view separator) {
+  const int found = separator.empty() ? -1 : TextFind(text, separator);
+  if (found < 1)
+    return Text(text);
+  return Text(text.substr(0, static_cast<std::size_t>(found - 1)));
+}
+
+bool PassesPackageGate(const WindowState& state, const JobSettings& settings,
+                       std::string_view pageText) {
+  if (!state.IsTicked(TickControl::选择框3))
+    return false;
+  if (Contains(pageText, kLadderPriceMarker))
+    return false;
+  if (Contains(state.GetText(TextControl::编辑框4), kItemIdMarker))
+    return true;
+  return Contains(state.GetText(TextControl::编辑框4), settings.itemHost1688);
+}
+
+PageKind PageKindOf(std::string_view pageText) {
+  for (const MarketRules& rules : kMarkets) {
+    if (rules.kindMarker.empty() || Contains(pageText, rules.kindMarker))
+      return rules.kind;
+  }
+  return kMarkets[std::size(kMarkets) - 1].kind;
+}
+
+Text ItemTitle(std::string_view pageText, std::string_view tmallTitleSuffix) {
+  Text title = Cut(pageText, kTitle.start, kTitle.end);
+  title = TextReplace(title, Gbk(kTaobaoTitleSuffix));
+  title = TextReplace(title, tmallTitleSuffix);
+  for (std::string_view removal : kTitleRemovalsAfterSuffix)
+    title = TextReplace(title, removal);
+  return title;
+}
+
+CategoryAndShop ItemCategoryAndShop(std::string_view pageText, PageKind kind) {
+  const MarketRules& rules = RulesFor(kind);
+  return {CutOrAbsent(pageText, rules.category), CutOrAbsent(pageText, rules.shopId)};
+}
+
+Text ItemLocation(std::string_view pageText, PageKind kind, const FetchLimits& limits) {
+  const MarketRules& rules = RulesFor(kind);
+  Text location;
+  if (rules.locationAddress.start.empty()) {
+    location = Cut(pageText, rules.location.start, rules.location.end);
+  } else {
+    const Text address = Cut(pageText, rules.locationAddress.start, rules.locationAddress.end);
+    const Text document = address.empty() ? Text() : AsText(FetchBytes(address, limits));
+    location = Cut(document, rules.location.start, rules.location.end);
+  }
+  if (!rules.locationDrop.empty())
+    location = TextReplace(location, rules.locationDrop);
+  return location;
+}
+
+ProvinceAndCity SplitLocation(std::string_view location) {
+  return {TextLeft(location, kProvinceBytes), TextRight(location, kCityBytes)};
+}
+
+Text ItemPrice(std::string_view pageText, PageKind kind) {
+  const MarketRules& rules = RulesFor(kind);
+  if (rules.priceMayBeMissing && !Contains(pageText, rules.price.start)) {
+    return Text(kAbsentFact);
+  }
+  const Text price = Cut(pageText, rules.price.start, rules.price.end);
+  if (Contains(price, kPriceRangeSeparator))
+    return FirstItem(price, kPriceRangeSeparator);
+  return price;
+}
+
+PropertyFacts ReadProperties(std::string_view pageText) {
+  PropertyFacts facts;
+  if (!Contains(pageText, kPropertyEntry)) {
+    facts.values = Text(kNoProperties);
+    return facts;
+  }
+  const TextList items = TextSplit(pageText, kPropertyEntry);
+  std::vector<Text> values;
+  std::vector<Text> aliases;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const Text& entry = items[i];
+    const Text valueId = FirstItem(entry, kValueIdEnd);
+    values.push_back(valueId + ";");
+
+    Text name;
+    if (Contains(entry, kNameTitleTest)) {
+      name = TextReplace(Cut(entry, kNameTitle.start, kNameTitle.end), "\"");
+    } else if (Contains(entry, kNameSpanTest)) {
+      name = TextReplace(Cut(entry, kNameSpan.start, kNameSpan.end), "\"");
+    }
+    if (!name.empty())
+      aliases.push_back(valueId + ":" + name + ";");
+
+    if (Contains(entry, kPropertyPicture.start)) {
+      Text address = Cut(entry, kPropertyPicture.start, kPropertyPicture.end);
+      for (std::string_view drop : kPropertyPictureDrops)
+        address = TextReplace(address, drop);
+      if (!address.empty())
+        facts.pictures.push_back({valueId, std::move(address)});
+    }
+  }
+  facts.values = TextReplace(JoinNewestFirst(values), kValuesDrop);
+  facts.aliases = JoinNewestFirst(aliases);
+  return facts;
+}
+
+Text SaleCombinations(std::string_view pageText) {
+  if (!Contains(pageText, kSkuMap))
+    return {};
+  Text block = Cut(pageText, kSkuBlock.start, kSkuBlock.end);
+  for (std::string_view drop : kSkuBlockDrops)
+    block = TextReplace(block, drop);
+  const TextList items = TextSplit(block, kSkuEntry);
+  std::vector<Text> combinations;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const Text& entry = items[i];
+    combinations.push_back(TextJoin({Cut(entry, kSkuPrice.start, kSkuPrice.end), ":",
+                                     Cut(entry, kSkuStock.start, kSkuStock.end),
+                                     "::", FirstItem(entry, kSkuKeyEnd), ";"}));
+  }
+  return JoinNewestFirst(combinations);
+}
+
+Text BrandAndModel(std::string_view pageText) {
+  Text brandAndModel;
+  const Text brandMarker = Gbk(kBrandMarker);
+  if (Contains(pageText, brandMarker))
+    brandAndModel = NamedFact(pageText, brandMarker);
+  const Text modelMarker = Gbk(kModelMarker);
+  if (Contains(pageText, modelMarker)) {
+    const Text model = NamedFact(pageText, modelMarker);
+    if (!model.empty())
+      brandAndModel += TextJoin({Gbk(kModelJoin), model, ";"});
+  }
+  return brandAndModel;
+}
+
+bool IsAlibaba1688Address(const WindowState& state, const JobSettings& settings) {
+  return Contains(state.GetText(TextControl::编辑框4), settings.domain1688);
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,120 @@
+#include "jobs/package/package_pictures.h"
+
+#include <string>
+
+#include "base/convert.h"
+#include "base/files.h"
+#include "base/text.h"
+
+namespace kelvrane {
+
+namespace {
+
+constexpr std::string_view kPackageFolderSuffix = "csv";
+constexpr std::string_view kPictureExtension = ".tbi";
+constexpr std::string_view kMainEntryRole = ":0:";
+constexpr std::string_view kMainEntryEnd = ":|;";
+constexpr std::string_view kPropertyEntryRole = ":1:0:";
+constexpr std::string_view kPropertyEntryEnd = "|;";
+
+// The ways item pages list their main pictures. The first kind whose test marker the page
+// holds is used: the list is cut from the page, split into items, each item cut before its
+// thumbnail suffix, and the picture fetched from prefix + that address + suffix.
+struct ThumbnailKind {
+  std::string_view test;
+  std::string_view listStart;
+  std::string_view listEnd;
+  std::string_view itemSeparator;
+  std::string_view thumbnailSuffix;
+  std::string_view fetchPrefix;
+  std::string_view fetchSuffix;
+  bool freshPackageFolder;  // 编辑框2 is read again and the package folder made again
+};
+
+constexpr ThumbnailKind kThumbnailKinds[] = {
+    {"_60x60q90.jpg", "tb-selected", "</ul>", "http://", "_60x60q90.jpg", "http://", "", false},
+    {"_50x50.jpg", "tb-selected", "</ul>", "http://", "_50x50.jpg", "http://", "", true},
+    {".64x64.jpg", "nav nav-tabs fd-clr", "</ul>", "<img src=\"", ".64x64.jpg", "", ".jpg", true},
+};
+
+Text PicturePath(const PackageFolder& folder, std::string_view name) {
+  return TextJoin({folder.picturePrefix, name, kPictureExtension});
+}
+
+}  // namespace
+
+PackageFolder MakePackageFolder(const WindowState& state, std::string_view jobFolderName) {
+  PackageFolder folder;
+  folder.baseFolder = TextJoin({state.GetText(TextControl::编辑框2), jobFolderName});
+  const Text packageFolder =
+      TextJoin({folder.baseFolder, "\\", jobFolderName, kPackageFolderSuffix});
+  MakeFolder(packageFolder);
+  folder.picturePrefix = packageFolder + "\\";
+  return folder;
+}
+
+Text AddressName(std::string_view address) {
+  const TextList items = TextSplit(address, "/");
+  return items.empty() ? Text() : items.back();
+}
+
+Text PackagePictureName(std::string_view address, DigitCase digits) {
+  const Text digest = Md5Hex(AsBytes(AddressName(address)).view());
+  return digits == DigitCase::Upper ? TextUpper(digest) : digest;
+}
+
+void StorePackagePicture(std::string_view address, std::string_view path,
+                         const FetchLimits& limits) {
+  const FetchResult fetched = FetchChecked(address, limits);
+  if (fetched.succeeded())
+    WriteWholeFile(path, fetched.body);
+}
+
+Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
+                           const PackageFolder& folder, const FetchLimits& limits) {
+  std::vector<Text> entries;
+  entries.reserve(pictures.size());
+  std::size_t size = 0;
+  for (const PropertyPicture& picture : pictures) {
+    const Text name = PackagePictureName(picture.address, DigitCase::Upper);
+    StorePackagePicture(picture.address, PicturePath(folder, name), limits);
+    entries.push_back(TextJoin({name, kPropertyEntryRole, picture.valueId, kPropertyEntryEnd}));
+    size += entries.back().size();
+  }
+  Text field;
+  field.reserve(size);
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+    field += *entry;
+  return field;
+}
+
+Text StoreMainPictures(std::string_view pageText, const WindowState& state,
+                       std::string_view jobFolderName, PackageFolder& folder,
+                       const FetchLimits& limits) {
+  const ThumbnailKind* kind = nullptr;
+  for (const ThumbnailKind& candidate : kThumbnailKinds) {
+    if (Contains(pageText, candidate.test)) {
+      kind = &candidate;
+      break;
+    }
+  }
+  if (kind == nullptr)
+    return {};
+  if (kind->freshPackageFolder)
+    folder = MakePackageFolder(state, jobFolderName);
+
+  const TextList items =
+      TextSplit(Cut(pageText, kind->listStart, kind->listEnd), kind->itemSeparator);
+  Text entries;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const Text address = FirstItem(items[i], kind->thumbnailSuffix);
+    const Text name = PackagePictureName(address, DigitCase::Lower);
+    StorePackagePicture(TextJoin({kind->fetchPrefix, address, kind->fetchSuffix}),
+                        PicturePath(folder, name), limits);
+    entries +=
+        TextJoin({name, kMainEntryRole, AsText(static_cast<std::int32_t>(i - 1)), kMainEntryEnd});
+  }
+  return entries;
+}
+
+}  // namespace kelvrane

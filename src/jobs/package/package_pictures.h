@@ -1,0 +1,48 @@
+// The data package's pictures: the package folder beside the CSV file, the seller tool's
+// ".tbi" picture names, the property and main pictures and the picture field of the row.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "base/types.h"
+#include "jobs/package/item_facts.h"
+#include "jobs/window_state.h"
+#include "web/fetch.h"
+
+namespace kelvrane {
+
+struct PackageFolder {
+  Text baseFolder;     // 编辑框2 + job folder name
+  Text picturePrefix;  // the package folder followed by "\\"
+};
+
+// Reads 编辑框2 now, creates the package folder (one level; an existing folder is fine) and
+// gives the base folder and the picture prefix.
+PackageFolder MakePackageFolder(const WindowState& state, std::string_view jobFolderName);
+
+// The last item of the address split at "/" (a trailing "/" is ignored).
+Text AddressName(std::string_view address);
+
+// The seller tool's picture name: the MD5 digest of the address name, 32 hex digits.
+enum class DigitCase { Lower, Upper };
+Text PackagePictureName(std::string_view address, DigitCase digits);
+
+// Fetches the address and writes the bytes, unchanged, to the path. A fetch that gets no
+// answer or an error status writes nothing, so no empty or error-page picture is imported.
+void StorePackagePicture(std::string_view address, std::string_view path,
+                         const FetchLimits& limits);
+
+// Stores each property picture (upper-case names) and gives their entries, the entry of the
+// last property first.
+Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
+                           const PackageFolder& folder, const FetchLimits& limits);
+
+// Finds the page's thumbnail list, stores each main picture (lower-case names) and gives their
+// entries in list order. For some list kinds the package folder is made again from a fresh
+// read of 编辑框2; `folder` is then updated.
+Text StoreMainPictures(std::string_view pageText, const WindowState& state,
+                       std::string_view jobFolderName, PackageFolder& folder,
+                       const FetchLimits& limits);
+
+}  // namespace kelvrane

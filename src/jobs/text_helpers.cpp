@@ -1,0 +1,131 @@
+#include "jobs/text_helpers.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "base/codepage.h"
+#include "base/convert.h"
+#include "base/text.h"
+#include "base/text_buffer.h"
+
+namespace kelvrane {
+
+namespace {
+
+constexpr std::string_view kDefaultStartMarker = "&#";
+constexpr std::string_view kDefaultEndMarker = ";";
+constexpr std::string_view kAnchorOpen = "<a ";
+constexpr std::string_view kAnchorClose = "</a>";
+
+bool IsLeadByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
+
+void AppendUnit(std::string& units, std::uint32_t unit) {
+  units.push_back(static_cast<char>(unit & 0xFF));
+  units.push_back(static_cast<char>((unit >> 8) & 0xFF));
+}
+
+// Appends the UTF-16LE units of one reference's number. A lone surrogate stands for no
+// character, so it becomes the code page's default character right here; otherwise two
+// neighbouring references could pair up into one character.
+void AppendReference(std::string& units, std::int32_t number) {
+  if (number <= 0 || number > 0x10FFFF)
+    return;
+  const auto code = static_cast<std::uint32_t>(number);
+  if (code >= 0xD800 && code <= 0xDFFF) {
+    AppendUnit(units, '?');
+  } else if (code <= 0xFFFF) {
+    AppendUnit(units, code);
+  } else {
+    const std::uint32_t offset = code - 0x10000;
+    AppendUnit(units, 0xD800 + (offset >> 10));
+    AppendUnit(units, 0xDC00 + (offset & 0x3FF));
+  }
+}
+
+}  // namespace
+
+Text DecodeEntities(std::string_view text, std::string_view startMarker,
+                    std::string_view endMarker) {
+  if (text.empty())
+    return {};
+  if (startMarker.empty())
+    startMarker = kDefaultStartMarker;
+  if (endMarker.empty())
+    endMarker = kDefaultEndMarker;
+  if (TextFind(text, startMarker) < 1)
+    return {};
+
+  // Every reference's units are gathered and converted in one call; each reference gives
+  // at most one character, so this is the same as converting them one by one.
+  std::string units;
+  for (const Text& item : TextSplit(TextReplace(text, startMarker), endMarker)) {
+    AppendReference(units, AsInteger(item));
+  }
+  TextBuffer buffer;
+  buffer.Append(Utf16LeToGbk(units));
+  buffer.Rewind();
+  return buffer.ReadText();
+}
+
+Text CodeUnitsToText(const Bytes& units) {
+  std::string terminated = units.str();
+  if (terminated.empty() || terminated.back() != '\0')
+    terminated.append(2, '\0');
+  std::size_t end = 0;
+  while (end + 1 < terminated.size() && (terminated[end] != '\0' || terminated[end + 1] != '\0')) {
+    end += 2;
+  }
+  return Utf16LeToGbk(std::string_view(terminated).substr(0, end));
+}
+
+Text DateTimeText(const Moment& moment) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d", moment.year, moment.month, moment.day,
+                moment.hour, moment.minute, moment.second);
+  return text;
+}
+
+Text RemoveHyperlinksFromText(std::string_view text) {
+  // One pass over the text: an opening tag runs from "<a " to the first ">" before the next
+  // "<a "; when another "<a " or the end comes first there is no tag to remove there. Text
+  // that comes together where a tag was removed is not searched again.
+  Text kept;
+  kept.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text.substr(at, kAnchorOpen.size()) != kAnchorOpen) {
+      const std::size_t step = IsLeadByte(text[at]) ? 2 : 1;
+      kept.append(text.substr(at, step));
+      at += step;
+      continue;
+    }
+    std::size_t scan = at + kAnchorOpen.size();
+    bool closed = false;
+    while (scan < text.size()) {
+      if (text[scan] == '>') {
+        closed = true;
+        break;
+      }
+      if (text.substr(scan, kAnchorOpen.size()) == kAnchorOpen)
+        break;
+      scan += IsLeadByte(text[scan]) ? 2 : 1;
+    }
+    if (closed) {
+      at = scan + 1;
+    } else {
+      kept.append(text.substr(at, scan - at));
+      at = scan;
+    }
+  }
+  return TextReplace(kept, kAnchorClose);
+}
+
+void RemoveHyperlinks(WindowState& state) {
+  const Text description = state.GetText(TextControl::编辑框5);
+  state.SetText(TextControl::编辑框5, RemoveHyperlinksFromText(description));
+}
+
+}  // namespace kelvrane
