@@ -1,0 +1,138 @@
+#include "jobs/description.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/codepage.h"
+#include "base/convert.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "jobs/harvest_steps.h"
+#include "jobs/local_file_link.h"
+#include "jobs/ordered_replace.h"
+
+namespace kelvrane {
+
+namespace {
+
+struct DescriptionLocator {
+  std::optional<int> progressBefore;  // 进度条1 before the marker test
+  std::string_view marker;            // must occur in the page text
+  std::string_view cut;               // the address follows it, up to the next double quote
+  bool numberByDownload;              // file names count downloads, not candidates
+  std::optional<int> progressBeforeLoop;
+};
+
+// Tried in this order: 淘宝, 天猫, 1688.
+constexpr DescriptionLocator kLocators[] = {
+    {std::nullopt, "g_config.dynamicScript(\"", "g_config.dynamicScript(\"", false, std::nullopt},
+    {25, "descUrl", "descUrl\":\"", false, std::nullopt},
+    {50, "data-tfs-url=", "data-tfs-url=\"", true, 60},
+};
+
+constexpr int kProgressAfterDescription = 70;
+constexpr int kLastLetterNumber = 260;  // "Z" covers 251 to 260
+
+Text CopyFileName() {
+  return Gbk("\\详情.html");
+}
+
+// The description address that a locator cuts from the page, or nothing when the cut finds
+// no text to take.
+std::optional<Text> CutDescriptionAddress(std::string_view page, const DescriptionLocator& loc) {
+  const TextList afterCut = TextSplit(page, loc.cut);
+  if (afterCut.size() < 2)
+    return std::nullopt;
+  const TextList upToQuote = TextSplit(afterCut[1], "\"");
+  if (upToQuote.empty())
+    return std::nullopt;
+  return upToQuote[0];
+}
+
+// Shows the description in 编辑框5 and cleans it there, reading the box back each time.
+Text ShowAndClean(WindowState& state, std::string_view description) {
+  state.SetText(TextControl::编辑框5, description);
+  const std::pair<std::string_view, std::string_view> cleanups[] = {
+      {"var desc='", ""}, {"';", ""}, {"</p>\\", "</p>"}};
+  for (const auto& [old, replacement] : cleanups) {
+    state.SetText(TextControl::编辑框5,
+                  TextReplace(state.GetText(TextControl::编辑框5), old, replacement));
+  }
+  return state.GetText(TextControl::编辑框5);
+}
+
+void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
+  WindowState& state = context.state;
+  if (locator.progressBefore)
+    state.SetProgress(*locator.progressBefore);
+  if (TextFind(context.pageText, locator.marker) <= 0)
+    return;
+  const std::optional<Text> address = CutDescriptionAddress(context.pageText, locator);
+  if (!address)
+    return;
+
+  const Text description = AsText(JobFetchBytes(context.settings, *address));
+  const TextList candidates = FindAllMatchTexts(kAddressPattern, description);
+  Text copy = ShowAndClean(state, description);
+
+  Text folder = PhaseFolder(context, Gbk("\\宝贝描述"));
+  const bool keepsCopy = !context.jobFolderName.empty();
+  if (keepsCopy && PathExists(TextJoin({folder, CopyFileName()}))) {
+    copy = AsText(ReadWholeFile(TextJoin({folder, CopyFileName()})));
+  }
+
+  if (locator.progressBeforeLoop)
+    state.SetProgress(*locator.progressBeforeLoop);
+  int candidateNumber = 0;
+  int downloadNumber = 1;
+  std::vector<Replacement> links;  // applied to the copy in the order the pictures came
+  for (const Text& candidate : candidates) {
+    const Text pictureAddress = RemoveEach(candidate, {")", "'", "\""});
+    const Text kind = PictureKind(pictureAddress);
+    if (kind.empty())
+      continue;
+    ++candidateNumber;
+    LogLine(context, pictureAddress);
+    ApplySeparatorRule(folder);
+    Text fileName;
+    if (state.IsTicked(TickControl::选择框2)) {
+      fileName =
+          TextJoin({LetterDigitName(locator.numberByDownload ? downloadNumber : candidateNumber,
+                                    locator.numberByDownload),
+                    kind});
+    } else {
+      fileName = AddressName(pictureAddress);
+    }
+    if (DownloadPicture(context, pictureAddress, folder, fileName) == PictureStep::Skipped) {
+      continue;
+    }
+    if (keepsCopy)
+      links.push_back({pictureAddress, LocalFileLink(folder, fileName)});
+    ++downloadNumber;
+  }
+
+  if (keepsCopy) {
+    copy = ReplaceInOrder(copy, links);
+    WriteWholeFile(TextJoin({folder, CopyFileName()}), AsBytes(copy));
+    state.SetText(TextControl::编辑框5, copy);
+  }
+}
+
+}  // namespace
+
+Text LetterDigitName(int number, bool byDownload) {
+  if (number > kLastLetterNumber)
+    return TextJoin({"Z", AsText(number)});
+  const int tens = (number + 9) / 10;  // ceil(number / 10) for number >= 1
+  const int digit = (number - 1) % 10 + (byDownload ? 1 : 0);
+  return TextJoin({TextOfCode(64 + tens), AsText(digit)});
+}
+
+void RunDescription(HarvestContext& context) {
+  for (const DescriptionLocator& locator : kLocators)
+    RunLocator(context, locator);
+  context.state.SetProgress(kProgressAfterDescription);
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,94 @@
+#include "jobs/harvest_steps.h"
+
+#include "base/codepage.h"
+#include "base/convert.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "web/pattern.h"
+
+namespace kelvrane {
+
+namespace {
+
+// Tested in this order; the first one an address holds is its kind.
+constexpr std::string_view kPictureKinds[] = {".jpg", ".gif", ".png"};
+
+}  // namespace
+
+TextList FindAllMatchTexts(std::string_view expression, std::string_view text) {
+  Pattern pattern;
+  TextList found;
+  if (!PatternCompile(pattern, expression))
+    return found;
+  for (const Match& match : PatternFindAll(pattern, text))
+    found.push_back(MatchText(match, text));
+  return found;
+}
+
+Text PhaseFolder(const HarvestContext& context, std::string_view subFolder) {
+  Text folder = TextJoin({context.state.GetText(TextControl::编辑框2), context.jobFolderName});
+  if (context.jobFolderName.empty())
+    return folder;
+  MakeFolder(folder);
+  folder += subFolder;
+  MakeFolder(folder);
+  return folder;
+}
+
+void ApplySeparatorRule(Text& folder) {
+  if (TextRight(folder, 1) != "\\")
+    folder += "\\";
+}
+
+Text AddressName(std::string_view address) {
+  const TextList items = TextSplit(address, "/");
+  if (items.empty())
+    return {};
+  return TextReplace(items.back(), "\\", "_");
+}
+
+Text PictureKind(std::string_view address) {
+  for (std::string_view kind : kPictureKinds) {
+    if (TextFind(address, kind) > 0)
+      return Text(kind);
+  }
+  return {};
+}
+
+bool IsPicture(std::string_view address) {
+  return !PictureKind(address).empty();
+}
+
+Text RemoveEach(std::string_view text, std::initializer_list<std::string_view> pieces) {
+  Text result(text);
+  for (std::string_view piece : pieces)
+    result = TextReplace(result, piece);
+  return result;
+}
+
+Text CounterLabel(int count) {
+  return TextJoin({Gbk("新下载："), AsText(count), Gbk("个文件")});
+}
+
+void LogLine(HarvestContext& context, std::string_view address) {
+  context.state.AppendToBox(TextControl::编辑框3, TextJoin({address, "\r\n"}));
+}
+
+void SavePicture(const JobSettings& settings, std::string_view address, std::string_view path) {
+  FetchResult answer = JobFetchChecked(settings, address);
+  if (answer.succeeded())
+    WriteWholeFile(path, answer.body);
+}
+
+PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
+                            std::string_view folder, std::string_view fileName) {
+  const Text path = TextJoin({folder, fileName});
+  if (PathExists(path))
+    return PictureStep::Skipped;
+  ++context.downloadCounter;
+  context.state.SetText(TextControl::透明标签4, CounterLabel(context.downloadCounter));
+  SavePicture(context.settings, address, path);
+  return PictureStep::Downloaded;
+}
+
+}  // namespace kelvrane

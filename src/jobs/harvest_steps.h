@@ -1,0 +1,55 @@
+// The steps that the picture phases of a harvest job share: where a phase writes, how a
+// picture address becomes a file name and kind, the log line and the picture download step.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "base/types.h"
+#include "jobs/harvest_context.h"
+
+namespace kelvrane {
+
+// The address pattern: "http", as few bytes as possible, then the first double quote.
+inline constexpr std::string_view kAddressPattern = "http(.*?)\"";
+
+// The text of every match of `expression` in `text`, in order of position.
+TextList FindAllMatchTexts(std::string_view expression, std::string_view text);
+
+// 编辑框2 + the job folder name; when that name is not empty, the job folder and then
+// `subFolder` (GBK, starting with "\\") below it are created and the sub-folder is given.
+Text PhaseFolder(const HarvestContext& context, std::string_view subFolder);
+
+// Appends "\\" to `folder` unless its last byte already is one.
+void ApplySeparatorRule(Text& folder);
+
+// The last item of the address split at "/" (a query stays part of it). A "\\" in it becomes
+// "_" so that a name never reaches outside its folder. Empty when the split gives no item.
+Text AddressName(std::string_view address);
+
+// A picture address holds ".jpg", ".gif" or ".png" anywhere; its kind is the first of those
+// that it holds, in that order. PictureKind gives empty for an address that is no picture.
+bool IsPicture(std::string_view address);
+Text PictureKind(std::string_view address);
+
+// `text` with every occurrence of each piece removed, piece after piece.
+Text RemoveEach(std::string_view text, std::initializer_list<std::string_view> pieces);
+
+// The counter label: "新下载：" n "个文件".
+Text CounterLabel(int count);
+
+// Appends address + "\r\n" to the log box 编辑框3.
+void LogLine(HarvestContext& context, std::string_view address);
+
+// Fetches a picture and writes it to `path`, but only when the fetch succeeded: a failed
+// fetch leaves no file behind, so that a later run fetches the picture again.
+void SavePicture(const JobSettings& settings, std::string_view address, std::string_view path);
+
+enum class PictureStep { Skipped, Downloaded };
+
+// folder + fileName: skipped when that path exists; otherwise the download counter and its
+// label go up and the picture is saved (SavePicture).
+PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
+                            std::string_view folder, std::string_view fileName);
+
+}  // namespace kelvrane

@@ -1,0 +1,31 @@
+#include "jobs/single_picture.h"
+
+#include "base/codepage.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "jobs/harvest_steps.h"
+
+namespace kelvrane {
+
+void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
+  state.SetText(TextControl::按钮2, BusyCaption());
+  state.SetProgress(50);
+  // The marketplace's «….jpg_.webp» form names the plain picture.
+  const Text address = TextReplace(state.GetText(TextControl::编辑框4), "_.webp");
+  state.AppendToBox(TextControl::编辑框3, address);
+  const Text name = AddressName(address);
+  if (!name.empty()) {
+    Text folder = state.GetText(TextControl::编辑框2);
+    ApplySeparatorRule(folder);
+    const Text path = TextJoin({folder, name});
+    if (!PathExists(path)) {
+      const int count = 1;
+      state.SetText(TextControl::透明标签4, CounterLabel(count));
+      SavePicture(settings, address, path);
+    }
+  }
+  state.SetProgress(100);
+  state.SetText(TextControl::按钮2, IdleCaption());
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,66 @@
+#include "jobs/style_sheets.h"
+
+#include <string_view>
+
+#include "base/codepage.h"
+#include "base/convert.h"
+#include "base/text.h"
+#include "jobs/harvest_steps.h"
+
+namespace kelvrane {
+
+namespace {
+
+// "http://", as few bytes as possible, then the first ")": a picture inside url(...).
+constexpr std::string_view kUrlPattern = "http:\\/\\/(.*?)\\)";
+
+constexpr int kProgressAtStart = 90;
+
+Text StyleSheetCandidate(std::string_view match) {
+  return RemoveEach(match, {")", "'", "\"", "_30x30.jpg", "_160x160.jpg", "_40x40.jpg", "_.webp"});
+}
+
+void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordinal, Text& folder) {
+  WindowState& state = context.state;
+  state.SetProgress(state.Progress() + ordinal);
+  state.AppendToBox(TextControl::编辑框1, TextJoin({sheetAddress, "\r\n\r\n"}));
+  const Text sheet = AsText(JobFetchBytes(context.settings, sheetAddress));
+  int pictureNumber = 1;
+  for (const Text& match : FindAllMatchTexts(kUrlPattern, sheet)) {
+    const Text kind = PictureKind(match);
+    if (kind.empty())
+      continue;
+    const Text pictureAddress = RemoveEach(match, {")", "'", "\""});
+    LogLine(context, pictureAddress);
+    ApplySeparatorRule(folder);
+    const Text fileName = state.IsTicked(TickControl::选择框2)
+                              ? TextJoin({AsText(pictureNumber), kind})
+                              : AddressName(pictureAddress);
+    if (DownloadPicture(context, pictureAddress, folder, fileName) == PictureStep::Skipped) {
+      continue;
+    }
+    ++pictureNumber;
+  }
+}
+
+}  // namespace
+
+void RunStyleSheets(HarvestContext& context) {
+  context.state.SetProgress(kProgressAtStart);
+  const Text secondPage =
+      AsText(JobFetchBytes(context.settings, context.state.GetText(TextControl::编辑框4)));
+  const TextList matches = FindAllMatchTexts(kAddressPattern, secondPage);
+  const Text otherFolder = Gbk("\\其他图片");
+  int ordinal = 0;
+  for (const Text& match : matches) {
+    ++ordinal;
+    const Text address = StyleSheetCandidate(match);
+    // Prepared for every candidate, so the folders stand even when no style sheet follows.
+    Text folder = PhaseFolder(context, otherFolder);
+    if (TextFind(address, ".css") <= 0)
+      continue;
+    RunStyleSheet(context, address, ordinal, folder);
+  }
+}
+
+}  // namespace kelvrane
