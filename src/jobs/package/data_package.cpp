@@ -33,7 +33,6 @@ void RunDataPackage(HarvestContext& context) {
   WindowState& state = context.state;
   const JobSettings& settings = context.settings;
   const std::string_view page = context.pageText;
-  const FetchLimits& limits = settings.fetchLimits;
 
   if (!PassesPackageGate(state, settings, page))
     return;
@@ -47,7 +46,7 @@ void RunDataPackage(HarvestContext& context) {
   row.Bare(categoryAndShop.shopId);
   row.Bare(kNewOrUsed);
 
-  const ProvinceAndCity place = SplitLocation(ItemLocation(page, kind, limits));
+  const ProvinceAndCity place = SplitLocation(ItemLocation(page, kind, settings));
   row.Quoted(place.province);
   row.Quoted(place.city);
   row.Bare(kSaleMode);
@@ -69,10 +68,10 @@ void RunDataPackage(HarvestContext& context) {
 
   PackageFolder folder = MakePackageFolder(state, context.jobFolderName);
   const PropertyFacts properties = ReadProperties(page);
-  const Text propertyEntries = StorePropertyPictures(properties.pictures, folder, limits);
+  const Text propertyEntries = StorePropertyPictures(properties.pictures, folder, settings);
   row.Bare(properties.values);
 
-  const Text mainEntries = StoreMainPictures(page, state, context.jobFolderName, folder, limits);
+  const Text mainEntries = StoreMainPictures(page, state, context.jobFolderName, folder, settings);
   const Text pictureField = mainEntries + propertyEntries;
 
   Text combinations = SaleCombinations(page);

@@ -208,14 +208,14 @@ CategoryAndShop ItemCategoryAndShop(std::string_view pageText, PageKind kind) {
   return {CutOrAbsent(pageText, rules.category), CutOrAbsent(pageText, rules.shopId)};
 }
 
-Text ItemLocation(std::string_view pageText, PageKind kind, const FetchLimits& limits) {
+Text ItemLocation(std::string_view pageText, PageKind kind, const JobSettings& settings) {
   const MarketRules& rules = RulesFor(kind);
   Text location;
   if (rules.locationAddress.start.empty()) {
     location = Cut(pageText, rules.location.start, rules.location.end);
   } else {
     const Text address = Cut(pageText, rules.locationAddress.start, rules.locationAddress.end);
-    const Text document = address.empty() ? Text() : AsText(FetchBytes(address, limits));
+    const Text document = address.empty() ? Text() : AsText(JobFetchBytes(settings, address));
     location = Cut(document, rules.location.start, rules.location.end);
   }
   if (!rules.locationDrop.empty())

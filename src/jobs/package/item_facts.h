@@ -9,7 +9,6 @@
 #include "base/types.h"
 #include "jobs/job_settings.h"
 #include "jobs/window_state.h"
-#include "web/fetch.h"
 
 namespace kelvrane {
 
@@ -45,7 +44,7 @@ struct CategoryAndShop {
 CategoryAndShop ItemCategoryAndShop(std::string_view pageText, PageKind kind);
 
 // The item's location; a 淘宝 page names a second document that holds it, which is fetched.
-Text ItemLocation(std::string_view pageText, PageKind kind, const FetchLimits& limits);
+Text ItemLocation(std::string_view pageText, PageKind kind, const JobSettings& settings);
 
 struct ProvinceAndCity {
   Text province;  // the first 4 bytes of the location

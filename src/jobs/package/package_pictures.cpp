@@ -64,20 +64,20 @@ Text PackagePictureName(std::string_view address, DigitCase digits) {
 }
 
 void StorePackagePicture(std::string_view address, std::string_view path,
-                         const FetchLimits& limits) {
-  const FetchResult fetched = FetchChecked(address, limits);
+                         const JobSettings& settings) {
+  const FetchResult fetched = JobFetchChecked(settings, address);
   if (fetched.succeeded())
     WriteWholeFile(path, fetched.body);
 }
 
 Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
-                           const PackageFolder& folder, const FetchLimits& limits) {
+                           const PackageFolder& folder, const JobSettings& settings) {
   std::vector<Text> entries;
   entries.reserve(pictures.size());
   std::size_t size = 0;
   for (const PropertyPicture& picture : pictures) {
     const Text name = PackagePictureName(picture.address, DigitCase::Upper);
-    StorePackagePicture(picture.address, PicturePath(folder, name), limits);
+    StorePackagePicture(picture.address, PicturePath(folder, name), settings);
     entries.push_back(TextJoin({name, kPropertyEntryRole, picture.valueId, kPropertyEntryEnd}));
     size += entries.back().size();
   }
@@ -90,7 +90,7 @@ Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
 
 Text StoreMainPictures(std::string_view pageText, const WindowState& state,
                        std::string_view jobFolderName, PackageFolder& folder,
-                       const FetchLimits& limits) {
+                       const JobSettings& settings) {
   const ThumbnailKind* kind = nullptr;
   for (const ThumbnailKind& candidate : kThumbnailKinds) {
     if (Contains(pageText, candidate.test)) {
@@ -110,7 +110,7 @@ Text StoreMainPictures(std::string_view pageText, const WindowState& state,
     const Text address = FirstItem(items[i], kind->thumbnailSuffix);
     const Text name = PackagePictureName(address, DigitCase::Lower);
     StorePackagePicture(TextJoin({kind->fetchPrefix, address, kind->fetchSuffix}),
-                        PicturePath(folder, name), limits);
+                        PicturePath(folder, name), settings);
     entries +=
         TextJoin({name, kMainEntryRole, AsText(static_cast<std::int32_t>(i - 1)), kMainEntryEnd});
   }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/types.h"
+#include "jobs/job_settings.h"
 #include "jobs/package/item_facts.h"
 #include "jobs/window_state.h"
-#include "web/fetch.h"
 
 namespace kelvrane {
 
@@ -31,18 +31,18 @@ Text PackagePictureName(std::string_view address, DigitCase digits);
 // Fetches the address and writes the bytes, unchanged, to the path. A fetch that gets no
 // answer or an error status writes nothing, so no empty or error-page picture is imported.
 void StorePackagePicture(std::string_view address, std::string_view path,
-                         const FetchLimits& limits);
+                         const JobSettings& settings);
 
 // Stores each property picture (upper-case names) and gives their entries, the entry of the
 // last property first.
 Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
-                           const PackageFolder& folder, const FetchLimits& limits);
+                           const PackageFolder& folder, const JobSettings& settings);
 
 // Finds the page's thumbnail list, stores each main picture (lower-case names) and gives their
 // entries in list order. For some list kinds the package folder is made again from a fresh
 // read of 编辑框2; `folder` is then updated.
 Text StoreMainPictures(std::string_view pageText, const WindowState& state,
                        std::string_view jobFolderName, PackageFolder& folder,
-                       const FetchLimits& limits);
+                       const JobSettings& settings);
 
 }  // namespace kelvrane
