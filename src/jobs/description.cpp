@@ -102,7 +102,7 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
                                     locator.numberByDownload),
                     kind});
     } else {
-      fileName = AddressName(pictureAddress);
+      fileName = AddressFileName(pictureAddress);
     }
     if (DownloadPicture(context, pictureAddress, folder, fileName) == PictureStep::Skipped) {
       continue;

@@ -40,7 +40,7 @@ void ApplySeparatorRule(Text& folder) {
     folder += "\\";
 }
 
-Text AddressName(std::string_view address) {
+Text AddressFileName(std::string_view address) {
   const TextList items = TextSplit(address, "/");
   if (items.empty())
     return {};

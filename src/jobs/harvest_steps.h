@@ -25,7 +25,7 @@ void ApplySeparatorRule(Text& folder);
 
 // The last item of the address split at "/" (a query stays part of it). A "\\" in it becomes
 // "_" so that a name never reaches outside its folder. Empty when the split gives no item.
-Text AddressName(std::string_view address);
+Text AddressFileName(std::string_view address);
 
 // A picture address holds ".jpg", ".gif" or ".png" anywhere; its kind is the first of those
 // that it holds, in that order. PictureKind gives empty for an address that is no picture.

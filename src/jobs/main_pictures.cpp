@@ -40,7 +40,7 @@ void RunMainPictures(HarvestContext& context) {
     ApplySeparatorRule(folder);
     const Text fileName = context.state.IsTicked(TickControl::选择框2)
                               ? TextJoin({AsText(pictureNumber), ".jpg"})
-                              : AddressName(address);
+                              : AddressFileName(address);
     if (DownloadPicture(context, address, folder, fileName) == PictureStep::Skipped)
       continue;
     ++pictureNumber;

@@ -13,7 +13,7 @@ void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
   // The marketplace's «….jpg_.webp» form names the plain picture.
   const Text address = TextReplace(state.GetText(TextControl::编辑框4), "_.webp");
   state.AppendToBox(TextControl::编辑框3, address);
-  const Text name = AddressName(address);
+  const Text name = AddressFileName(address);
   if (!name.empty()) {
     Text folder = state.GetText(TextControl::编辑框2);
     ApplySeparatorRule(folder);

@@ -35,7 +35,7 @@ void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordina
     ApplySeparatorRule(folder);
     const Text fileName = state.IsTicked(TickControl::选择框2)
                               ? TextJoin({AsText(pictureNumber), kind})
-                              : AddressName(pictureAddress);
+                              : AddressFileName(pictureAddress);
     if (DownloadPicture(context, pictureAddress, folder, fileName) == PictureStep::Skipped) {
       continue;
     }

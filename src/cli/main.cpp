@@ -1,0 +1,88 @@
+// kelvrane-cli: runs the download button's work for addresses given on the command line,
+// against a console view of the window state.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/codepage.h"
+#include "base/files.h"
+#include "cli/console_view.h"
+#include "cli/options.h"
+#include "jobs/address_box.h"
+#include "jobs/job_settings.h"
+#include "jobs/launcher.h"
+#include "jobs/window_state.h"
+
+namespace {
+
+using namespace kelvrane;
+
+constexpr int kAllTaken = 0;
+constexpr int kRejected = 1;
+constexpr int kUsageError = 2;
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "kelvrane-cli: %s\n\n%s", message.c_str(), cli::kUsage);
+  return kUsageError;
+}
+
+// The save folder as an absolute path; relative ones are taken from the current directory
+// without resolving symbolic links. Empty when the folder is not there.
+std::string SaveFolder(const std::string& given, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code code;
+  fs::path folder = given.empty() ? fs::current_path(code) : fs::path(given);
+  if (code) {
+    error = "cannot read the current directory";
+    return {};
+  }
+  if (folder.is_relative())
+    folder = fs::current_path(code) / folder;
+  if (code || !fs::is_directory(folder, code)) {
+    error = "the save folder " + given + " is not a folder";
+    return {};
+  }
+  return folder.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
+  if (!parsed.error.empty())
+    return UsageError(parsed.error);
+  const cli::Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(cli::kUsage, stdout);
+    return kAllTaken;
+  }
+  std::string error;
+  const std::string saveFolder = SaveFolder(options.saveFolder, error);
+  if (saveFolder.empty())
+    return UsageError(error);
+
+  // Lives until the process ends, as in the window program.
+  static WindowState state;
+  state.SetText(TextControl::编辑框2, Utf8ToGbk(saveFolder));
+  state.SetTicked(TickControl::选择框1, options.pagePictures);
+  state.SetTicked(TickControl::选择框2, options.classify);
+  state.SetTicked(TickControl::选择框3, options.csv);
+  state.SetTicked(TickControl::选择框4, options.removeLinks);
+  cli::AttachConsoleView(state);
+
+  // Each job runs to its end before the next address is taken.
+  DownloadLauncher launcher(state, DefaultJobSettings(), {}, [](std::function<void()> routine) {
+    routine();
+    return true;
+  });
+  int status = kAllTaken;
+  for (const std::string& address : options.addresses) {
+    state.SetText(TextControl::编辑框4, AddressAfterLeave(Utf8ToGbk(address)));
+    if (!launcher.Press())
+      status = kRejected;
+  }
+  return status;
+}
