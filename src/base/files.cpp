@@ -47,6 +47,12 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
+// A path must name something, and a NUL would cut it short in the system call so that another
+// file than the one named would be used.
+bool UnusablePath(std::string_view path) {
+  return path.empty() || path.find('\0') != std::string_view::npos;
+}
+
 bool EndsWithSeparator(std::string_view path) {
   return !path.empty() && (path.back() == '\\' || path.back() == '/');
 }
@@ -137,7 +143,7 @@ std::string NativePath(std::string_view path) {
 }
 
 Bytes ReadWholeFile(std::string_view path) {
-  if (path.empty()) {
+  if (UnusablePath(path)) {
     return {};
   }
   const std::string native = NativePath(path);
@@ -176,7 +182,7 @@ Bytes ReadWholeFile(std::string_view path) {
 }
 
 bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_view> parts) {
-  if (path.empty() || EndsWithSeparator(path)) {
+  if (UnusablePath(path) || EndsWithSeparator(path)) {
     return false;
   }
   const std::string native = NativePath(path);
@@ -235,7 +241,7 @@ bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_vie
 bool PathExists(std::string_view path) {
   // A path that ends in a separator names a folder's content, which the file search does not
   // report (a drive or file-system root included).
-  if (path.empty() || EndsWithSeparator(path)) {
+  if (UnusablePath(path) || EndsWithSeparator(path)) {
     return false;
   }
   const std::string native = NativePath(path);
@@ -262,7 +268,7 @@ bool PathExists(std::string_view path) {
 }
 
 bool MakeFolder(std::string_view path) {
-  if (path.empty()) {
+  if (UnusablePath(path)) {
     return false;
   }
   return ::mkdir(NativePath(path).c_str(), 0777) == 0;

@@ -32,9 +32,13 @@ Text TextBuffer::ReadText() {
     if (byte == 0x00 || byte == 0x1A) {
       break;
     }
-    // A double-byte unit is taken whole, so its second byte never ends the text; a lead byte
-    // that is the last byte ends it.
-    i += byte >= 0x80 ? 2 : 1;
+    // A double-byte unit is taken whole, so a 0x1A as its second byte does not end the text. A
+    // NUL always does, also after a lead byte, and a lead byte that is the last byte ends it.
+    if (byte >= 0x80 && i + 1 < bytes_.size() && bytes_[i + 1] != '\0') {
+      i += 2;
+    } else {
+      ++i;
+    }
   }
   const std::size_t end = i < bytes_.size() ? i : bytes_.size();
   position_ = end;
