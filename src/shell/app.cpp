@@ -1,0 +1,159 @@
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "base/codepage.h"
+#include "base/files.h"
+#include "base/platform.h"
+#include "base/text.h"
+#include "jobs/window_state.h"
+#include "shell/artwork.h"
+#include "shell/help.h"
+#include "shell/main_window.h"
+#include "shell/platform_hooks.h"
+#include "shell/single_instance.h"
+#include "web/web_client.h"
+
+namespace kelvrane::shell {
+
+namespace {
+
+// The program-wide web client: created before the window, released by the exit routine.
+std::unique_ptr<WebClient>& TheWebClient() {
+  static std::unique_ptr<WebClient> client;
+  return client;
+}
+
+void ReleaseWebClient() {
+  if (auto& client = TheWebClient()) {
+    client->Release();
+    client.reset();
+  }
+}
+
+// Leaves the process without running the destructors of objects that detached workers may
+// still be using (the window state, the fetch set-up); the exit routine still runs.
+[[noreturn]] void EndProcess(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::quick_exit(code);
+}
+
+bool HasArgument(int argc, char** argv, const char* wanted) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == wanted)
+      return true;
+  }
+  return false;
+}
+
+// The save folder at start: the working folder, except the temporary folder of an archiver
+// that ran the program from inside a RAR archive, which gives the home folder.
+Text DefaultSaveFolder() {
+  const Text working = WorkingFolder();
+  if (TextFind(working, "Rar$") > 0)
+    return Utf8ToGbk(QDir::homePath().toStdString());
+  return working;
+}
+
+void UseChineseFont(QApplication& app) {
+  const QString family = QStringLiteral("WenQuanYi Micro Hei");
+  if (QFontDatabase::families().contains(family)) {
+    QFont font(family);
+    font.setPointSize(9);
+    app.setFont(font);
+  }
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) &&
+      !platform.startsWith(QLatin1String("wayland"))) {
+    return true;  // offscreen, vnc and the like need no screen
+  }
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int RunProgram(int argc, char** argv) {
+  if (!DisplayAvailable() && !HasArgument(argc, argv, "-platform")) {
+    std::fprintf(stderr,
+                 "kelvrane: no display to open the window on (DISPLAY is not set); start it "
+                 "under a virtual screen with `xvfb-run ./run`, or download without a window "
+                 "with kelvrane-cli (see kelvrane-cli --help).\n");
+    return 1;
+  }
+
+  // The platform's own start-up.
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Kelvrane"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(ProgramIcon());
+  UseChineseFont(app);
+
+  TheWebClient() = std::make_unique<WebClient>();
+  std::at_quick_exit(ReleaseWebClient);
+
+  const std::string testLog = TestLogPath();
+  InstallWindowHooks(testLog.empty() ? QtWindowHooks() : LoggingWindowHooks(testLog));
+
+  // Workers are never joined, so the state and the window outlive the event loop.
+  static WindowState state;
+  MainWindow::Options options;
+  options.webClient = TheWebClient().get();
+  static MainWindow window(state, options);
+
+  // Creation handler: one copy per user.
+  static SingleInstance guard(MainWindowTitle());
+  if (guard.SignalRunningCopy()) {
+    ShowMessage(Gbk("请不要重复打开《Kelvrane》！"), 0, Gbk("Morvel提醒您："));
+    EndProcess(0);
+  }
+  guard.Listen();
+  QObject::connect(&guard, &SingleInstance::showRequested, &window, [] {
+    window.BringForward();
+    TestLog("raise");
+  });
+
+  CheckForUpdate(window.settings());
+  state.SetText(TextControl::编辑框2, DefaultSaveFolder());
+
+  static QSystemTrayIcon tray(ProgramIcon(), &window);
+  tray.setToolTip(QStringLiteral("Kelvrane"));
+  QObject::connect(&tray, &QSystemTrayIcon::activated, &window,
+                   [](QSystemTrayIcon::ActivationReason reason) {
+                     switch (reason) {
+                       case QSystemTrayIcon::Trigger:
+                         window.OnTray(kTrayClick);
+                         break;
+                       case QSystemTrayIcon::DoubleClick:
+                         window.OnTray(kTrayDoubleClick);
+                         break;
+                       case QSystemTrayIcon::Context:
+                         window.OnTray(kTrayMenu);
+                         break;
+                       default:
+                         break;
+                     }
+                   });
+  // Without a notification area (a bare X server, the offscreen platform) there is no icon.
+  if (QSystemTrayIcon::isSystemTrayAvailable())
+    tray.show();
+
+  window.Centre();
+  window.show();
+  TestLog("ready");
+
+  QApplication::exec();
+  tray.hide();
+  EndProcess(0);
+}
+
+}  // namespace kelvrane::shell

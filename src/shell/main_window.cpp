@@ -1,0 +1,526 @@
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include "base/codepage.h"
+#include "base/files.h"
+#include "base/platform.h"
+#include "jobs/address_box.h"
+#include "shell/artwork.h"
+#include "shell/help.h"
+#include "shell/panel_tools.h"
+#include "shell/survey.h"
+#include "shell/widgets.h"
+#include "web/web_client.h"
+
+namespace kelvrane::shell {
+
+QString MainWindowTitle() {
+  return QStringLiteral(
+             "《Kelvrane》 淘宝、天猫、1688阿里图片批量下载器 "
+             "（包含CSS图片分析并下载）店铺宝贝复制 V") +
+         QString::fromLatin1(kProgramVersion.data(), static_cast<int>(kProgramVersion.size()));
+}
+
+namespace {
+
+QString U(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+enum class Kind {
+  TransparentLabel,
+  Label,
+  LineEdit,
+  MultiLineEdit,
+  CheckBox,
+  Button,
+  Canvas,
+  Hyperlink,
+  ProgressBar
+};
+
+struct ControlSpec {
+  const char* name;
+  Kind kind;
+  int x, y, w, h;
+  QString text;
+};
+
+// The form, from top to bottom: every control with its place, size and initial text.
+std::vector<ControlSpec> FormControls(const ShellSettings& s) {
+  return {
+      {"透明标签5", Kind::TransparentLabel, 8, 6, 88, 24, QStringLiteral("淘宝地址：")},
+      {"编辑框4", Kind::LineEdit, 72, 6, 624, 24, {}},
+      {"透明标签8", Kind::TransparentLabel, 704, 6, 344, 24,
+       QStringLiteral("淘宝、天猫商品描述地址，或图片地址，或淘宝加密的图片地址。")},
+      {"选择框1", Kind::CheckBox, 30, 38, 304, 24,
+       QStringLiteral("同时下载淘宝地址中的图片，并智能下载宝贝主图。")},
+      {"选择框2", Kind::CheckBox, 343, 38, 121, 24, QStringLiteral("智能分类保存")},
+      {"选择框3", Kind::CheckBox, 468, 38, 116, 24, QStringLiteral("导出CSV数据包")},
+      {"选择框4", Kind::CheckBox, 599, 38, 128, 24, QStringLiteral("自动删除超链接")},
+      {"画板1", Kind::Canvas, 744, 40, 312, 312, {}},
+      {"透明标签3", Kind::TransparentLabel, 8, 68, 88, 24, QStringLiteral("保存位置：")},
+      {"编辑框2", Kind::LineEdit, 72, 72, 512, 24, {}},
+      {"按钮1", Kind::Button, 592, 72, 56, 24, QStringLiteral("浏览")},
+      {"按钮5", Kind::Button, 656, 72, 72, 24, QStringLiteral("打开文件夹")},
+      {"编辑框1", Kind::MultiLineEdit, 72, 110, 656, 100, {}},
+      {"透明标签1", Kind::TransparentLabel, 8, 144, 64, 24, QStringLiteral("CSS地址：")},
+      {"透明标签7", Kind::TransparentLabel, 584, 218, 144, 24,
+       U(s.makerWebsiteLabel) + QStringLiteral("（") + U(s.makerSiteName) + QStringLiteral("）")},
+      {"编辑框3", Kind::MultiLineEdit, 72, 222, 488, 120, {}},
+      {"按钮2", Kind::Button, 579, 248, 145, 40, QStringLiteral("立即下载")},
+      {"透明标签6", Kind::TransparentLabel, 8, 270, 88, 24, QStringLiteral("图片文件：")},
+      {"透明标签4", Kind::TransparentLabel, 565, 302, 168, 49,
+       U(s.makerName) + QStringLiteral(" 出品\n客服QQ：") + U(s.contact1)},
+      {"进度条1", Kind::ProgressBar, 16, 351, 704, 9, {}},
+      {"标签1", Kind::Label, 13, 368, 96, 24, QStringLiteral("宝贝描述HTML：")},
+      {"按钮3", Kind::Button, 108, 366, 50, 24, QStringLiteral("全选")},
+      {"按钮4", Kind::Button, 170, 366, 50, 24, QStringLiteral("复制")},
+      {"按钮7", Kind::Button, 232, 366, 50, 24, QStringLiteral("预览")},
+      {"按钮6", Kind::Button, 328, 366, 72, 24, QStringLiteral("反馈建议")},
+      {"透明标签9", Kind::TransparentLabel, 481, 368, 167, 16,
+       QStringLiteral("官方指定QQ群：") + U(s.qqGroup)},
+      {"超级链接框2", Kind::Hyperlink, 657, 364, 100, 24,
+       QStringLiteral("客服QQ：") + U(s.contact1)},
+      {"超级链接框3", Kind::Hyperlink, 769, 364, 100, 24,
+       QStringLiteral("客服QQ：") + U(s.contact2)},
+      {"超级链接框1", Kind::Hyperlink, 888, 368, 153, 16,
+       QStringLiteral("收藏《") + U(s.partnerStoreName) + QStringLiteral("》")},
+      {"编辑框5", Kind::MultiLineEdit, 8, 392, 1048, 280, {}},
+  };
+}
+
+QString LinkTarget(const std::string& name, const ShellSettings& s) {
+  if (name == "超级链接框1")
+    return U(s.partnerFavoritesAddress);
+  if (name == "超级链接框2")
+    return U(QqChatLink(s.contact1));
+  return U(QqChatLink(s.contact2));
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette p = widget->palette();
+  p.setColor(QPalette::WindowText, colour);
+  p.setColor(QPalette::Text, colour);
+  widget->setPalette(p);
+}
+
+void SetBaseColour(QWidget* widget, const QColor& colour) {
+  QPalette p = widget->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    p.setColor(group, QPalette::Base, colour);
+  widget->setPalette(p);
+}
+
+const QColor kGrey(128, 128, 128);
+const QColor kPurple(128, 0, 128);
+const QColor kLogBackground(236, 236, 236);
+
+}  // namespace
+
+MainWindow::MainWindow(WindowState& state, Options options)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      state_(state),
+      options_(std::move(options)) {
+  setObjectName(QStringLiteral("主窗口"));
+  setWindowTitle(MainWindowTitle());
+  setWindowIcon(ProgramIcon());
+  setFixedSize(kClientWidth, kClientHeight);
+  if (!options_.now)
+    options_.now = [] { return Now(); };
+  if (!options_.endProgram)
+    options_.endProgram = [] { QCoreApplication::quit(); };
+  if (!options_.showSurvey) {
+    options_.showSurvey = [this] {
+      std::unique_ptr<WebClient> ownClient;
+      WebClient* client = options_.webClient;
+      if (!client) {
+        ownClient = std::make_unique<WebClient>();
+        client = ownClient.get();
+      }
+      SurveyDialog survey(options_.settings, *client);
+      survey.exec();
+    };
+  }
+  BuildForm();
+  BuildMenu();
+  launcher_ = std::make_unique<DownloadLauncher>(state_, options_.jobSettings, options_.showSurvey,
+                                                 options_.startWorker);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildForm() {
+  const ShellSettings& s = options_.settings;
+  BoundWidgets bound;
+  QWidget* previous = nullptr;
+  for (const ControlSpec& spec : FormControls(s)) {
+    const QString name = QString::fromUtf8(spec.name);
+    QWidget* widget = nullptr;
+    switch (spec.kind) {
+      case Kind::TransparentLabel: {
+        auto* label = new TransparentLabel(this);
+        label->setText(spec.text);
+        widget = label;
+        break;
+      }
+      case Kind::Label:
+        widget = new QLabel(spec.text, this);
+        break;
+      case Kind::LineEdit: {
+        auto* edit = new QLineEdit(this);
+        edit->setFrame(true);
+        widget = edit;
+        break;
+      }
+      case Kind::MultiLineEdit: {
+        auto* edit = new QPlainTextEdit(this);
+        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setTabChangesFocus(true);
+        widget = edit;
+        break;
+      }
+      case Kind::CheckBox:
+        widget = new QCheckBox(spec.text, this);
+        break;
+      case Kind::Button:
+        widget = new QPushButton(spec.text, this);
+        break;
+      case Kind::Canvas: {
+        auto* canvas = new Canvas(this);
+        canvas->setPicture(ServicePicture());
+        widget = canvas;
+        break;
+      }
+      case Kind::Hyperlink:
+        widget = new Hyperlink(spec.text, LinkTarget(spec.name, s), this);
+        break;
+      case Kind::ProgressBar: {
+        auto* bar = new QProgressBar(this);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        widget = bar;
+        break;
+      }
+    }
+    widget->setObjectName(name);
+    widget->setGeometry(spec.x, spec.y, spec.w, spec.h);
+    if (widget->focusPolicy() & Qt::TabFocus) {
+      if (previous)
+        setTabOrder(previous, widget);
+      previous = widget;
+    }
+  }
+
+  auto find = [this](const char* name) {
+    QWidget* w = findChild<QWidget*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(w);
+    return w;
+  };
+  auto* address = qobject_cast<QLineEdit*>(find("编辑框4"));
+  auto* folder = qobject_cast<QLineEdit*>(find("编辑框2"));
+  auto* styles = qobject_cast<QPlainTextEdit*>(find("编辑框1"));
+  auto* log = qobject_cast<QPlainTextEdit*>(find("编辑框3"));
+  auto* html = qobject_cast<QPlainTextEdit*>(find("编辑框5"));
+  auto* download = qobject_cast<QPushButton*>(find("按钮2"));
+  auto* counter = qobject_cast<TransparentLabel*>(find("透明标签4"));
+  address_ = address;
+  html_ = html;
+
+  // The address box scrolls sideways on one line; its focus and double click have rules.
+  address->installEventFilter(this);
+  // The save folder only changes through the browse button.
+  folder->setEnabled(false);
+  // The two lists are not on the Tab path and have a grey background.
+  for (QPlainTextEdit* list : {styles, log}) {
+    list->setFocusPolicy(Qt::ClickFocus);
+    SetBaseColour(list, kLogBackground);
+  }
+  // The description: white, a 16-pixel Chinese font, its selection visible without the focus.
+  SetBaseColour(html, Qt::white);
+  QFont htmlFont(QStringLiteral("WenQuanYi Micro Hei"));
+  htmlFont.setPixelSize(16);
+  html->setFont(htmlFont);
+  {
+    QPalette p = html->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::HighlightedText));
+    html->setPalette(p);
+  }
+  download->setDefault(true);
+
+  SetTextColour(find("透明标签8"), kGrey);
+  SetTextColour(find("透明标签7"), kGrey);
+  SetTextColour(counter, kPurple);
+  counter->setWordWrap(true);
+  counter->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QWidget* group = find("透明标签9");
+  SetTextColour(group, kGrey);
+  QFont groupFont = group->font();
+  groupFont.setPointSize(9);
+  groupFont.setBold(true);
+  group->setFont(groupFont);
+
+  bound.address = address;
+  bound.saveFolder = folder;
+  bound.styles = styles;
+  bound.log = log;
+  bound.html = html;
+  bound.counter = counter;
+  bound.download = download;
+  for (std::size_t i = 0; i < kTickControlCount; ++i) {
+    bound.options[i] = qobject_cast<QCheckBox*>(find(("选择框" + std::to_string(i + 1)).c_str()));
+  }
+  bound.progress = qobject_cast<QProgressBar*>(find("进度条1"));
+
+  // The state starts with what the form shows: the address hint and the maker's label.
+  state_.SetText(TextControl::编辑框4, AddressPlaceholder());
+  state_.SetText(TextControl::透明标签4, Utf8ToGbk(counter->text().toStdString()));
+  binding_ = new StateBinding(state_, bound, this);
+
+  connect(qobject_cast<QPushButton*>(find("按钮1")), &QPushButton::clicked, this,
+          &MainWindow::OnBrowse);
+  connect(qobject_cast<QPushButton*>(find("按钮5")), &QPushButton::clicked, this,
+          &MainWindow::OnOpenFolder);
+  connect(download, &QPushButton::clicked, this, &MainWindow::OnDownload);
+  connect(qobject_cast<QPushButton*>(find("按钮3")), &QPushButton::clicked, this,
+          &MainWindow::OnSelectAll);
+  connect(qobject_cast<QPushButton*>(find("按钮4")), &QPushButton::clicked, this,
+          &MainWindow::OnCopy);
+  connect(qobject_cast<QPushButton*>(find("按钮7")), &QPushButton::clicked, this,
+          &MainWindow::OnPreview);
+  connect(qobject_cast<QPushButton*>(find("按钮6")), &QPushButton::clicked, this,
+          [this] { Open(QqChatLink(options_.settings.contact1)); });
+
+  auto onLabel = [this, &find](const char* name, auto handler) {
+    connect(qobject_cast<TransparentLabel*>(find(name)), &TransparentLabel::pressed, this, handler);
+  };
+  onLabel("透明标签8", [](Qt::MouseButton button, QPoint) {
+    if (button == Qt::LeftButton)
+      OpenHelp();
+  });
+  onLabel("透明标签4", [this](Qt::MouseButton button, QPoint) {
+    if (button == Qt::LeftButton)
+      Open(options_.settings.storeFavoritesAddress);
+  });
+  onLabel("透明标签9", [this](Qt::MouseButton button, QPoint at) {
+    if (button == Qt::LeftButton)
+      OpenPopupAt(at);
+  });
+  connect(qobject_cast<Canvas*>(find("画板1")), &Canvas::pressed, this,
+          [this](Qt::MouseButton button, QPoint at) {
+            if (button == Qt::LeftButton)
+              OnServicePicture();
+            if (button == Qt::RightButton)
+              OpenPopupAt(at);
+          });
+}
+
+void MainWindow::BuildMenu() {
+  const ShellSettings& s = options_.settings;
+  menu_ = new QMenu(QStringLiteral("右键菜单"), this);
+  menu_->setObjectName(QStringLiteral("右键菜单"));
+  auto item = [this](const QString& caption, std::function<void()> action) {
+    connect(menu_->addAction(caption), &QAction::triggered, this, std::move(action));
+  };
+  item(QStringLiteral("打开作者淘宝店"), [this] { Open(options_.settings.storeAddress); });
+  item(QStringLiteral("收藏作者淘宝店"), [this] { Open(options_.settings.storeFavoritesAddress); });
+  menu_->addSeparator();
+  item(QStringLiteral("打开官方网站"), [this] { Open(options_.settings.makerWebsite); });
+  item(QStringLiteral("下载新版本"), [this] { Open(options_.settings.sharePage); });
+  item(U(s.sponsorCaption), [this] { Open(options_.settings.sponsorPage); });
+  menu_->addSeparator();
+  item(QStringLiteral("使用帮助"), [] { OpenHelp(); });
+  item(QStringLiteral("关闭程序"), [this] { OnCloseProgram(); });
+}
+
+void MainWindow::Open(const std::string& utf8Address) {
+  ShellOpen(Utf8ToGbk(utf8Address));
+}
+
+void MainWindow::Centre() {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen)
+    return;
+  const QPoint centre = screen->availableGeometry().center();
+  move(centre.x() - 1068 / 2, centre.y() - 706 / 2);
+}
+
+void MainWindow::BringForward() {
+  if (isMinimized()) {
+    showNormal();
+  } else {
+    show();
+  }
+  raise();
+  activateWindow();
+}
+
+void MainWindow::OnTray(int code) {
+  switch (code) {
+    case kTrayDoubleClick:
+      setVisible(!isVisible());
+      break;
+    case kTrayMenu: {
+      if (isVisible()) {
+        raise();
+        activateWindow();
+      }
+      // The menu's right edge 5 pixels left of the pointer, its top 5 pixels above it.
+      const QPoint pointer = QCursor::pos();
+      menu_->popup(QPoint(pointer.x() - 5 - menu_->sizeHint().width(), pointer.y() - 5));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void MainWindow::OpenPopupAt(QPoint globalPos) {
+  menu_->popup(globalPos + QPoint(3, 3));
+}
+
+void MainWindow::OnAddressFocusIn() {
+  if (state_.GetText(TextControl::编辑框4) == AddressPlaceholder()) {
+    state_.SetText(TextControl::编辑框4, "");
+  }
+}
+
+void MainWindow::OnAddressFocusOut() {
+  const Text current = state_.GetText(TextControl::编辑框4);
+  const Text after = AddressAfterLeave(current);
+  if (after != current)
+    state_.SetText(TextControl::编辑框4, after);
+}
+
+void MainWindow::OnAddressDoubleClick() {
+  state_.SetText(TextControl::编辑框4, "");
+}
+
+void MainWindow::OnBrowse() {
+  const Text picked = PickFolder(Gbk("选择要下载的位置"));
+  if (!picked.empty())
+    state_.SetText(TextControl::编辑框2, picked);
+}
+
+void MainWindow::OnOpenFolder() {
+  ShellOpen(state_.GetText(TextControl::编辑框2));
+}
+
+void MainWindow::OnDownload() {
+  launcher_->Press();
+}
+
+void MainWindow::OnSelectAll() {
+  html_->setFocus(Qt::OtherFocusReason);
+  html_->selectAll();
+}
+
+void MainWindow::OnCopy() {
+  html_->copy();
+}
+
+void MainWindow::OnPreview() {
+  WriteWholeFile(PreviewPath(), AsPreviewFile(state_.GetText(TextControl::编辑框5)));
+  ShellOpen(PreviewPath());
+}
+
+void MainWindow::OnServicePicture() {
+  const int hour = DatePart(options_.now(), DatePartKind::Hour);
+  Open(QqChatLink(ContactForHour(options_.settings, hour)));
+}
+
+void MainWindow::OnCloseProgram() {
+  // Works as well while the window is hidden behind the tray icon.
+  hide();
+  options_.endProgram();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == address_) {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+        OnAddressFocusIn();
+        break;
+      case QEvent::FocusOut:
+        OnAddressFocusOut();
+        break;
+      case QEvent::MouseButtonDblClick:
+        OnAddressDoubleClick();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    OpenPopupAt(event->globalPosition().toPoint());
+    return;
+  }
+  if (event->button() == Qt::LeftButton) {
+    // Dragging the background moves the window, as dragging the title bar does.
+    if (windowHandle() && windowHandle()->startSystemMove())
+      return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  }
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+    move(event->globalPosition().toPoint() - dragOffset_);
+  }
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = false;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter anywhere in the window presses the default button; the focus stays.
+      if (auto* download = findChild<QPushButton*>(QStringLiteral("按钮2"));
+          download && download->isEnabled()) {
+        download->click();
+      }
+      return;
+    case Qt::Key_Escape:
+      return;  // Esc does not close the window
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  options_.endProgram();
+}
+
+}  // namespace kelvrane::shell

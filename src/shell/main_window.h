@@ -1,0 +1,113 @@
+// The main window: the form, the pop-up menu, the tray handler and the window's own small
+// handlers (address box, folder buttons, panel tools, links).
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "base/clock.h"
+// The window state names its controls in Chinese, which moc cannot parse.
+#ifndef Q_MOC_RUN
+#include "jobs/job_settings.h"
+#include "jobs/launcher.h"
+#include "jobs/window_state.h"
+#include "shell/shell_settings.h"
+#include "shell/state_binding.h"
+#endif
+
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+
+namespace kelvrane {
+class WebClient;
+}
+
+namespace kelvrane::shell {
+
+class Canvas;
+
+// "《Kelvrane》 淘宝、天猫、1688阿里图片批量下载器 （包含CSS图片分析并下载）店铺宝贝复制 V6.0"
+QString MainWindowTitle();
+// The program version the update check compares with.
+inline constexpr std::string_view kProgramVersion = "6.0";
+
+// Size of the window's client area: the form's outer size of 1068 x 706 less a fixed frame
+// of 3 pixels on each side and a 26-pixel title bar.
+inline constexpr int kClientWidth = 1062;
+inline constexpr int kClientHeight = 677;
+
+// Tray event codes: left button released, left double click, context menu.
+enum TrayCode { kTrayClick = 1, kTrayDoubleClick = 2, kTrayMenu = 3 };
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  struct Options {
+    ShellSettings settings = DefaultShellSettings();
+    JobSettings jobSettings = DefaultJobSettings();
+    WebClient* webClient = nullptr;  // the survey posts through it
+    // Shows the survey modally; the default shows the survey window.
+    std::function<void()> showSurvey;
+    // Starts a job routine; the default starts a worker thread.
+    std::function<bool(std::function<void()>)> startWorker;
+    // Ends the program ("关闭程序", the close box); the default quits the event loop.
+    std::function<void()> endProgram;
+    // The clock of the support-contact hour rule.
+    std::function<Moment()> now;
+  };
+
+  MainWindow(WindowState& state, Options options);
+  ~MainWindow() override;
+
+  WindowState& state() { return state_; }
+  const ShellSettings& settings() const { return options_.settings; }
+  QMenu* popupMenu() const { return menu_; }
+
+  // Places the window in the centre of its screen.
+  void Centre();
+  // Shows the window, restores it when minimised, raises and activates it.
+  void BringForward();
+
+  // Handlers.
+  void OnTray(int code);
+  void OpenPopupAt(QPoint globalPos);
+  void OnAddressFocusIn();
+  void OnAddressFocusOut();
+  void OnAddressDoubleClick();
+  void OnBrowse();
+  void OnOpenFolder();
+  void OnDownload();
+  void OnSelectAll();
+  void OnCopy();
+  void OnPreview();
+  void OnServicePicture();
+  void OnCloseProgram();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildForm();
+  void BuildMenu();
+  void Open(const std::string& utf8Address);
+
+  WindowState& state_;
+  Options options_;
+  QLineEdit* address_ = nullptr;
+  QPlainTextEdit* html_ = nullptr;
+  QMenu* menu_ = nullptr;
+  StateBinding* binding_ = nullptr;
+  std::unique_ptr<DownloadLauncher> launcher_;
+  bool dragging_ = false;
+  QPoint dragOffset_;
+};
+
+}  // namespace kelvrane::shell

@@ -1,0 +1,16 @@
+#include "shell/panel_tools.h"
+
+#include "base/files.h"
+#include "base/text.h"
+
+namespace kelvrane::shell {
+
+Text PreviewPath() {
+  return TextJoin({WindowsFolder(), "\\temp_qvbo.html"});
+}
+
+Bytes AsPreviewFile(std::string_view description) {
+  return Bytes(TextJoin({"<div style=\"width:790px;margin:0 auto;\">", description, "</div>"}));
+}
+
+}  // namespace kelvrane::shell

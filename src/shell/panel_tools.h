@@ -1,0 +1,16 @@
+// The description panel's preview file.
+#pragma once
+
+#include <string_view>
+
+#include "base/types.h"
+
+namespace kelvrane::shell {
+
+// The data folder's "temp_qvbo.html", rewritten at every preview.
+Text PreviewPath();
+
+// The panel's text between the tags of a column 790 pixels wide, byte for byte.
+Bytes AsPreviewFile(std::string_view description);
+
+}  // namespace kelvrane::shell

@@ -1,0 +1,83 @@
+#include "shell/shell_settings.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+
+#include "settings.h"
+
+namespace kelvrane::shell {
+
+namespace {
+std::string Str(std::string_view v) {
+  return std::string(v);
+}
+
+// Limits of the start-up version check: it holds up the start, so a silent server must not
+// keep the window away for long.
+constexpr FetchLimits kUpdateFetchLimits{10, 10};
+}  // namespace
+
+ShellSettings DefaultShellSettings() {
+  namespace s = kelvrane::settings;
+  ShellSettings out;
+  const std::string host = Str(s::kMakerHost);
+  out.versionFileAddress = "http://" + host + "/qvbo/var.txt";
+  out.downloadPage = Str(s::kDownloadPage);
+  out.feedbackEndpoint = "http://" + host + "/qvbo/qq.asp?j_z7wn=";
+  out.computerIdentifier = ComputerIdentifier();
+  out.makerName = Str(s::kMakerName);
+  out.makerWebsite = Str(s::kMakerWebsite);
+  out.makerWebsiteLabel = Str(s::kMakerWebsiteLabel);
+  out.makerSiteName = Str(s::kMakerSiteName);
+  out.storeAddress = Str(s::kStoreUrl);
+  out.storeFavoritesAddress = FavoritesAddress(Str(s::kFavoritesHost), Str(s::kStoreShopId),
+                                               "sellerid", Str(s::kStoreSellerId));
+  out.partnerStoreName = Str(s::kPartnerStoreName);
+  out.partnerFavoritesAddress = FavoritesAddress(Str(s::kFavoritesHost), Str(s::kPartnerShopId),
+                                                 "ownerid", Str(s::kPartnerOwnerId));
+  out.sharePage = Str(s::kSharePage);
+  out.sponsorPage = Str(s::kSponsorPage);
+  out.sponsorCaption = Str(s::kSponsorCaption);
+  out.contact1 = Str(s::kQqContact1);
+  out.contact2 = Str(s::kQqContact2);
+  out.qqGroup = Str(s::kQqGroup);
+  out.updateFetchLimits = kUpdateFetchLimits;
+  return out;
+}
+
+std::string QqChatLink(const std::string& number) {
+  return "tencent://message/?uin=" + number + "&Site=Vantoq&Menu=yes";
+}
+
+std::string FavoritesAddress(const std::string& host, const std::string& shopId,
+                             const std::string& ownerKey, const std::string& ownerId) {
+  return "https://" + host + "/popup/add_collection.htm?spm=a1z10.1-c.0.0&id=" + shopId +
+         "&itemid=" + shopId + "&itemtype=0&" + ownerKey + "=" + ownerId + "&scjjc=2";
+}
+
+const std::string& ContactForHour(const ShellSettings& settings, int hour) {
+  return (hour > 17 || hour < 9) ? settings.contact2 : settings.contact1;
+}
+
+std::string ComputerIdentifier() {
+  QByteArray machineId;
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    QFile file(QString::fromLatin1(path));
+    if (file.open(QIODevice::ReadOnly)) {
+      machineId = file.readAll().trimmed();
+      if (!machineId.isEmpty())
+        break;
+    }
+  }
+  if (machineId.isEmpty())
+    return "unknown";
+  // The machine id itself is never sent: only a hash keyed for this program, so the value
+  // cannot be matched with what other programs report.
+  const QByteArray mac = QMessageAuthenticationCode::hash(QByteArrayLiteral("kelvrane-feedback-id"),
+                                                          machineId, QCryptographicHash::Sha256);
+  return mac.toHex().left(32).toStdString();
+}
+
+}  // namespace kelvrane::shell

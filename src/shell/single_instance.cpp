@@ -1,0 +1,67 @@
+#include "shell/single_instance.h"
+
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace kelvrane::shell {
+
+namespace {
+constexpr int kConnectMilliseconds = 1000;
+const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+}  // namespace
+
+QString SingleInstanceName(const QString& windowTitle) {
+  const QString hash = QString::fromLatin1(
+      QCryptographicHash::hash(windowTitle.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QDir(runtime).exists()) {
+    return QDir(runtime).filePath(QStringLiteral("kelvrane-") + hash);
+  }
+  return QDir(QDir::tempPath())
+      .filePath(QStringLiteral("kelvrane-%1-%2").arg(::getuid()).arg(hash));
+}
+
+SingleInstance::SingleInstance(const QString& windowTitle, QObject* parent)
+    : QObject(parent), name_(SingleInstanceName(windowTitle)) {}
+
+bool SingleInstance::SignalRunningCopy() {
+  QLocalSocket socket;
+  socket.connectToServer(name_);
+  if (!socket.waitForConnected(kConnectMilliseconds))
+    return false;
+  socket.write(kShowRequest);
+  socket.waitForBytesWritten(kConnectMilliseconds);
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) {
+    socket.waitForDisconnected(kConnectMilliseconds);
+  }
+  return true;
+}
+
+bool SingleInstance::Listen() {
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // Nobody answered, so a socket left behind by a copy that crashed is stale.
+  QLocalServer::removeServer(name_);
+  if (!server_->listen(name_))
+    return false;
+  connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      auto read = [this, socket] {
+        if (socket->readAll().contains("show"))
+          emit showRequested();
+      };
+      connect(socket, &QLocalSocket::readyRead, this, read);
+      if (socket->bytesAvailable() > 0)
+        read();
+    }
+  });
+  return true;
+}
+
+}  // namespace kelvrane::shell
