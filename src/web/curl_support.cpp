@@ -26,6 +26,43 @@ bool AppendHeader(HeaderList& list, const char* line) {
 
 namespace {
 
+int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  return static_cast<TransferLimits*>(user)->Check(downloaded + uploaded);
+}
+
+long PositiveOr(long value, long fallback) {
+  return value > 0 ? value : fallback;
+}
+
+}  // namespace
+
+TransferLimits::TransferLimits(CURL* easy, const FetchLimits& limits)
+    : easy_(easy), stallLimit_(PositiveOr(limits.stallSeconds, kDefaultFetchLimits.stallSeconds)) {
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
+                   PositiveOr(limits.connectSeconds, kDefaultFetchLimits.connectSeconds));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallLimit_.count()));
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+int TransferLimits::Check(curl_off_t movedBytes) {
+  const auto now = std::chrono::steady_clock::now();
+  curl_off_t connectMicroseconds = 0;
+  const bool connected =
+      curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectMicroseconds) == CURLE_OK &&
+      connectMicroseconds > 0;
+  if (!connected || movedBytes != lastBytes_) {
+    lastBytes_ = movedBytes;
+    lastMove_ = now;
+    return 0;
+  }
+  return now - lastMove_ >= stallLimit_ ? 1 : 0;
+}
+
+namespace {
+
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;

@@ -4,8 +4,11 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <string_view>
+
+#include "web/fetch.h"
 
 namespace kelvrane::web_detail {
 
@@ -35,6 +38,26 @@ bool CurlReady();
 
 // Appends one header line; false when curl could not store it.
 bool AppendHeader(HeaderList& list, const char* line);
+
+// The limits of one transfer: the connect limit, and giving up once no byte has moved either
+// way for the stall limit (the time spent connecting does not count) or when bytes trickle at
+// less than one a second for that long. A limit of 0 or less stands for the default. Applied
+// on construction; the object must outlive the transfer.
+class TransferLimits {
+ public:
+  TransferLimits(CURL* easy, const FetchLimits& limits);
+  TransferLimits(const TransferLimits&) = delete;
+  TransferLimits& operator=(const TransferLimits&) = delete;
+
+  // Non-zero when the transfer is to end.
+  int Check(curl_off_t movedBytes);
+
+ private:
+  CURL* easy_;
+  std::chrono::seconds stallLimit_;
+  std::chrono::steady_clock::time_point lastMove_ = std::chrono::steady_clock::now();
+  curl_off_t lastBytes_ = -1;
+};
 
 // Size limits of an address's parts, in bytes.
 inline constexpr std::size_t kMaxHostBytes = 256;

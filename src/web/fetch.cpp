@@ -88,10 +88,6 @@ std::size_t ReceiveBody(char* data, std::size_t, std::size_t count, void* user) 
   return count;
 }
 
-long PositiveOr(long value, long fallback) {
-  return value > 0 ? value : fallback;
-}
-
 }  // namespace
 
 FetchResult FetchChecked(std::string_view address, const FetchLimits& limits) {
@@ -125,17 +121,13 @@ FetchResult FetchChecked(std::string_view address, const FetchLimits& limits) {
     curl_easy_setopt(h, CURLOPT_SHARE, setup->share);
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT,
-                     PositiveOr(limits.connectSeconds, kDefaultFetchLimits.connectSeconds));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                     PositiveOr(limits.stallSeconds, kDefaultFetchLimits.stallSeconds));
+    web_detail::TransferLimits transferLimits(h, limits);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReadChunkBytes);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
     // A transfer that breaks off still leaves the part of the body that arrived.
-    curl_easy_perform(h);
+    result.complete = curl_easy_perform(h) == CURLE_OK;
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
       result.status = status;

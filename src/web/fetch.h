@@ -17,10 +17,11 @@ struct FetchLimits {
 inline constexpr FetchLimits kDefaultFetchLimits{};
 
 struct FetchResult {
-  Bytes body;       // whatever arrived, whatever the status
-  long status = 0;  // the final HTTP status, 0 when there was no answer
-  // An answer arrived and its status was below 400.
-  bool succeeded() const { return status > 0 && status < 400; }
+  Bytes body;             // whatever arrived, whatever the status
+  long status = 0;        // the final HTTP status, 0 when there was no answer
+  bool complete = false;  // the transfer ran to its end: not broken off, no redirect refused
+  // A whole answer arrived and its status was below 400.
+  bool succeeded() const { return complete && status > 0 && status < 400; }
 };
 
 // The body of the answer, or empty Bytes when there was none.

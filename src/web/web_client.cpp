@@ -81,13 +81,7 @@ Bytes Perform(const WebClient::Root& root, const RequestSpec& spec) {
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, spec.httpVersion);
   curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT,
-                   root.limits.connectSeconds > 0 ? root.limits.connectSeconds
-                                                  : kDefaultFetchLimits.connectSeconds);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(
-      h, CURLOPT_LOW_SPEED_TIME,
-      root.limits.stallSeconds > 0 ? root.limits.stallSeconds : kDefaultFetchLimits.stallSeconds);
+  web_detail::TransferLimits transferLimits(h, root.limits);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kReadChunkBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveAnswer);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);

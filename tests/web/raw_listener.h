@@ -1,0 +1,144 @@
+// A bare TCP listener on 127.0.0.1 for tests that must see a request byte for byte, or that
+// need a server misbehaving in ways an HTTP library will not (stalling, breaking off).
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvrane::test {
+
+class RawListener {
+ public:
+  // How the listener answers each connection after reading the request.
+  enum class Ending {
+    kClose,     // send the answer, then close
+    kHoldOpen,  // send the answer, then keep the connection open and silent until stopped
+  };
+
+  explicit RawListener(std::string answer, Ending ending = Ending::kClose)
+      : answer_(std::move(answer)), ending_(ending) {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listenFd_ < 0)
+      throw std::runtime_error("socket failed");
+    int on = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listenFd_, 8) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::close(listenFd_);
+      throw std::runtime_error("listener could not bind");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+
+  ~RawListener() {
+    stopping_ = true;
+    thread_.join();
+    ::close(listenFd_);
+  }
+
+  RawListener(const RawListener&) = delete;
+  RawListener& operator=(const RawListener&) = delete;
+
+  int port() const { return port_; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int connections() const { return connections_; }
+
+  // The requests received so far, each as the bytes that arrived.
+  std::vector<std::string> requests() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  // Waits up to `ms` for the socket to become readable; false when stopping or timed out.
+  bool WaitReadable(int fd, int ms) const {
+    pollfd p{fd, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping_ && std::chrono::steady_clock::now() < deadline) {
+      if (::poll(&p, 1, 20) > 0)
+        return true;
+    }
+    return false;
+  }
+
+  static std::size_t ContentLength(const std::string& head) {
+    std::string lower = head;
+    for (char& c : lower)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t at = lower.find("\r\ncontent-length:");
+    if (at == std::string::npos)
+      return 0;
+    return std::stoul(lower.substr(at + 17));
+  }
+
+  std::string ReadRequest(int fd) const {
+    std::string request;
+    char buffer[4096];
+    std::size_t wanted = std::string::npos;
+    while (request.size() < wanted && WaitReadable(fd, 5000)) {
+      const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+      if (got <= 0)
+        break;
+      request.append(buffer, static_cast<std::size_t>(got));
+      const std::size_t headEnd = request.find("\r\n\r\n");
+      if (wanted == std::string::npos && headEnd != std::string::npos) {
+        wanted = headEnd + 4 + ContentLength(request.substr(0, headEnd + 2));
+      }
+    }
+    return request;
+  }
+
+  void Serve() {
+    while (!stopping_) {
+      if (!WaitReadable(listenFd_, 100))
+        continue;
+      const int fd = ::accept(listenFd_, nullptr, nullptr);
+      if (fd < 0)
+        continue;
+      ++connections_;
+      std::string request = ReadRequest(fd);
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(std::move(request));
+      }
+      ::send(fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      if (ending_ == Ending::kHoldOpen) {
+        while (!stopping_)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ::close(fd);
+    }
+  }
+
+  const std::string answer_;
+  const Ending ending_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0};
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+}  // namespace kelvrane::test
