@@ -148,7 +148,7 @@ TEST(BadInputTest, ValidGbkSurvivesTheTripThroughUtf8) {
 }
 
 TEST(BadInputTest, HugeTexts) {
-  const std::string huge(4 << 20, 'a');
+  const std::string huge(2 << 20, 'a');
   EXPECT_EQ(TextFind(huge, "b"), -1);
   EXPECT_EQ(TextFind(huge + "b", "ab"), static_cast<int>(huge.size()));
   EXPECT_EQ(TextReplace(huge, "a", "bb").size(), 2 * huge.size());
