@@ -5,14 +5,29 @@
 namespace kelvrane {
 
 Moment Now() {
-  const std::time_t now = std::time(nullptr);
+  return LocalMoment(static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+Moment LocalMoment(std::int64_t secondsSinceEpoch) {
+  const auto time = static_cast<std::time_t>(secondsSinceEpoch);
   std::tm local{};
-  if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
-    return {};
+  if (localtime_r(&time, &local) == nullptr) {
+    // Beyond what the C library can express: only the direction is known.
+    Moment limit;
+    if (secondsSinceEpoch > 0) {
+      limit = Moment{9999, 12, 31, 23, 59, 59};
+    }
+    return limit;
   }
   Moment moment;
-  const long year = static_cast<long>(local.tm_year) + 1900;
-  moment.year = static_cast<int>(year < 100 ? 100 : (year > 9999 ? 9999 : year));
+  const long long year = static_cast<long long>(local.tm_year) + 1900;
+  if (year < 100) {
+    return moment;  // the earliest moment: 100-01-01 00:00:00
+  }
+  if (year > 9999) {
+    return Moment{9999, 12, 31, 23, 59, 59};
+  }
+  moment.year = static_cast<int>(year);
   moment.month = local.tm_mon + 1;
   moment.day = local.tm_mday;
   moment.hour = local.tm_hour;

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace kelvrane {
 namespace {
@@ -34,6 +38,58 @@ TEST(ClockTest, NowIsTheLocalTimeToTheSecond) {
   EXPECT_LE(Fields(before), Fields(now));
   EXPECT_LE(Fields(now), Fields(after));
   EXPECT_GE(now.year, 2020);
+}
+
+// Sets the time zone for the life of the object.
+class ZoneChange {
+ public:
+  explicit ZoneChange(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) {
+      old_ = old;
+    }
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ZoneChange() {
+    if (had_) {
+      ::setenv("TZ", old_.c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(ClockTest, LocalMomentHoldsYearsAtTheLimits) {
+  struct Case {
+    const char* zone;
+    std::int64_t seconds;
+    std::tuple<int, int, int, int, int, int> expected;
+  };
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const std::vector<Case> cases = {
+      {"UTC0", 0, {1970, 1, 1, 0, 0, 0}},
+      {"CST-8", 0, {1970, 1, 1, 8, 0, 0}},
+      {"UTC0", 951782400, {2000, 2, 29, 0, 0, 0}},
+      {"UTC0", 253402300799, {9999, 12, 31, 23, 59, 59}},
+      {"UTC0", 253402300800, {9999, 12, 31, 23, 59, 59}},  // the year 10000
+      {"UTC0", -59011459200, {100, 1, 1, 0, 0, 0}},
+      {"UTC0", -62135596800, {100, 1, 1, 0, 0, 0}},  // the year 1
+      {"UTC0", kMax, {9999, 12, 31, 23, 59, 59}},
+      {"UTC0", kMin, {100, 1, 1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.seconds));
+    const ZoneChange zone(c.zone);
+    EXPECT_EQ(Fields(LocalMoment(c.seconds)), c.expected);
+  }
 }
 
 TEST(ClockTest, DatePartGivesEachField) {
