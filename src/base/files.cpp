@@ -186,38 +186,29 @@ bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_vie
     return false;
   }
   const std::string native = NativePath(path);
-  // Created here when it is new, so that a refused write can take away only what it made.
-  bool created = true;
-  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
-    fd = ::open(native.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-  }
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   FileDescriptor file(fd);
   if (!file.valid()) {
-    return false;
+    return false;  // a missing folder, a folder of that name, no permission
   }
-  const auto fail = [&]() {
-    file.Close();
-    if (created) {
-      ::unlink(native.c_str());
-    }
-    return false;
-  };
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return fail();
+    return false;
   }
-  // A writer keeps every other reader and writer of this program out while it writes.
+  // A writer keeps every other reader and writer of this program out while it writes; when one
+  // of them holds the file, the write is refused and the file stays theirs.
   if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-    return fail();
+    return false;
   }
-  if (!created && ::ftruncate(file.get(), 0) != 0) {
-    return fail();
+  if (::ftruncate(file.get(), 0) != 0) {
+    return false;
   }
-  // The old content is gone from here on, so a write that breaks off removes the partial file
-  // rather than leave a damaged one behind.
-  created = true;
+  // From here the old content is gone: a write that breaks off takes the partial file away,
+  // still under the lock, rather than leave a damaged one behind that reads as a good one.
+  const auto fail = [&]() {
+    ::unlink(native.c_str());
+    return false;
+  };
   for (std::string_view part : parts) {
     std::size_t done = 0;
     while (done < part.size()) {

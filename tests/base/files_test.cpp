@@ -178,6 +178,13 @@ TEST_F(FilesTest, WriteWholeFileRefusedWhileAnotherHoldsTheFile) {
   ::close(fd);
   EXPECT_TRUE(WriteWholeFile(Win("held.txt"), Bytes("new"s)));
   EXPECT_EQ(Get("held.txt"), "new");
+
+  const int writer = ::open(Native("held.txt").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);  // as another writer of this program holds it
+  EXPECT_FALSE(WriteWholeFile(Win("held.txt"), Bytes("third"s)));
+  EXPECT_EQ(Get("held.txt"), "new");
+  ::close(writer);
 }
 
 TEST_F(FilesTest, WriteThatBreaksOffIsNoSuccessAndLeavesNoFile) {
