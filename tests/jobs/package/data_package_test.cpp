@@ -1,0 +1,209 @@
+// The whole data package step on one item page of each marketplace, served by a loopback
+// marketplace: the CSV file byte for byte, the .tbi pictures and the description box after.
+#include "jobs/package/data_package.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/codepage.h"
+#include "base/convert.h"
+#include "base/text.h"
+#include "jobs/harvest_context.h"
+#include "jobs/job_settings.h"
+#include "jobs/window_state.h"
+#include "package_test_support.h"
+#include "support/mock_marketplace.h"
+#include "support/test_environment.h"
+#include "web/fetch.h"
+
+namespace kelvrane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GbkFixture;
+using test::MockMarketplace;
+
+struct ItemCase {
+  std::string name;
+  std::string pageFixture;
+  std::string addressTarget;  // 编辑框4 holds the marketplace's address + this
+  bool settingsFor1688;       // the 1688 host and domain point at the loopback marketplace
+  std::string jobFolderName;  // as the job frame computed it
+  bool removeLinks;           // 选择框4
+  std::string expectedCsvFixture;
+  std::string csvFile;                          // relative to the save folder
+  std::string pictureFolder;                    // relative to the save folder
+  std::map<std::string, std::string> pictures;  // .tbi file name -> picture target it holds
+  std::vector<std::string> failingPictures;     // targets answered with an error
+  std::string descriptionAfter;                 // fixture that 编辑框5 holds after the step
+};
+
+const std::vector<ItemCase>& ItemCases() {
+  static const std::vector<ItemCase> cases = {
+      {"Tmall",
+       "tmall_item.html",
+       "/item.htm?spm=a1&id=600123",
+       false,
+       "\\600123_Vantoq",
+       true,
+       "tmall_expected.csv",
+       "600123_Vantoq/600123_Vantoqcsv.csv",
+       "600123_Vantoq/600123_Vantoqcsv",
+       {{"d5f826ee95050d025d49d0eb326534a7.tbi", "/img/TB1dress_front.jpg"},
+        {"d9855da341aa880e3d0ea323b612f949.tbi", "/img/TB1dress_back.jpg"},
+        {"A045BCD06701FC5C125A9678A3EC9C78.tbi", "/img/TB2white.jpg"},
+        {"248AE024B5B862EA63BEF28A3A4106AA.tbi", "/img/TB2black.jpg"}},
+       {"/img/TB1dress_side.jpg"},
+       "description_unlinked.html"},
+      {"Taobao",
+       "taobao_item.html",
+       "/item.htm?id=520001",
+       false,
+       "",
+       false,
+       "taobao_expected.csv",
+       "csv.csv",
+       "csv",
+       {{"8a4b564110fed18b42e3bf3deef02108.tbi", "/img/TB1shoe_a.jpg"},
+        {"33e99ed16647d250ab0a1d739cc5780b.tbi", "/img/TB1shoe_b.png"},
+        {"44F7F2B5987DD6E3B5DA18B3A8CD457A.tbi", "/img/TB3black.jpg"}},
+       {},
+       "description.html"},
+      {"Alibaba1688",
+       "alibaba_item.html",
+       "/offer/553.html",
+       true,
+       "\\2024123123590_Vantoq",
+       true,
+       "alibaba_expected.csv",
+       "2024123123590_Vantoq/2024123123590_Vantoqcsv.csv",
+       "2024123123590_Vantoq/2024123123590_Vantoqcsv",
+       {{"1c551d17d3db5d2594a0be5a95ca3fc9.tbi", "/img/cup_main.jpg"}},
+       {"/img/cup_lid.jpg"},
+       "description_unlinked.html"},
+  };
+  return cases;
+}
+
+class DataPackageItemTest : public testing::TestWithParam<ItemCase> {
+ protected:
+  void SetUp() override {
+    const ItemCase& item = GetParam();
+    const std::string host = marketplace_.Base().substr(std::string("http://").size());
+    marketplace_.Serve(item.addressTarget, GbkFixture(item.pageFixture, host));
+    marketplace_.Serve("/loc/delivery.js?id=520001", GbkFixture("taobao_location.js"), 200,
+                       "application/javascript");
+    for (const auto& [file, target] : item.pictures)
+      marketplace_.ServePicture(target);
+    for (const std::string& target : item.failingPictures) {
+      marketplace_.Serve(target, "<html>busy</html>", 500);
+    }
+
+    settings_ = DefaultJobSettings();
+    settings_.fetchLimits = {5, 5};
+    if (item.settingsFor1688) {
+      settings_.itemHost1688 = host;
+      settings_.domain1688 = "127.0.0.1";
+    }
+
+    saveFolder_ = fs::path(test::MakeTempFolder("package")) / "save";
+    fs::create_directories(saveFolder_);
+    // The earlier phases of the job made the job folder.
+    if (!item.jobFolderName.empty()) {
+      fs::create_directories(saveFolder_ / item.jobFolderName.substr(1));
+    }
+    state_.SetText(TextControl::编辑框2, saveFolder_.string());
+    state_.SetText(TextControl::编辑框4, marketplace_.Url(item.addressTarget));
+    state_.SetTicked(TickControl::选择框4, item.removeLinks);
+    state_.SetText(TextControl::编辑框5, GbkFixture("description.html", {}, true));
+  }
+
+  // Runs the step the way the harvest job does: on the fetched page with ")" turned into "\"".
+  void RunStep() {
+    const Text page = AsText(FetchBytes(state_.GetText(TextControl::编辑框4)));
+    ASSERT_FALSE(page.empty());
+    HarvestContext context{state_, settings_, Text(GetParam().jobFolderName),
+                           TextReplace(page, ")", "\""), 0};
+    RunDataPackage(context);
+    EXPECT_EQ(context.downloadCounter, 0);
+  }
+
+  MockMarketplace marketplace_;
+  JobSettings settings_;
+  WindowState state_;
+  fs::path saveFolder_;
+};
+
+TEST_P(DataPackageItemTest, WritesTheCsvFileByteForByte) {
+  RunStep();
+  const ItemCase& item = GetParam();
+  const std::string written = test::ReadFileBytes(saveFolder_ / item.csvFile);
+  const Text expected = GbkFixture(item.expectedCsvFixture, {}, true);
+  EXPECT_EQ(test::CompareWithTimes(expected, written), "");
+  EXPECT_EQ(written.substr(written.size() - 1), "\"");  // no line end after the row
+}
+
+TEST_P(DataPackageItemTest, StoresThePicturesUnderTheirDigestNames) {
+  RunStep();
+  const ItemCase& item = GetParam();
+  std::set<std::string> expectedFiles = {item.csvFile};
+  for (const auto& [file, target] : item.pictures) {
+    const std::string path = item.pictureFolder + "/" + file;
+    expectedFiles.insert(path);
+    EXPECT_EQ(test::ReadFileBytes(saveFolder_ / path), MockMarketplace::PictureBytes(target))
+        << path;
+  }
+  // Nothing else: no file for a picture whose fetch failed, nothing outside the save folder.
+  EXPECT_EQ(test::FilesUnder(saveFolder_), expectedFiles);
+  EXPECT_EQ(test::FilesUnder(saveFolder_.parent_path()).size(), expectedFiles.size());
+  for (const std::string& target : item.failingPictures) {
+    EXPECT_EQ(marketplace_.RequestCount(target), 1) << target;
+  }
+}
+
+TEST_P(DataPackageItemTest, LeavesTheDescriptionBoxAsTheOptionSays) {
+  RunStep();
+  EXPECT_EQ(state_.GetText(TextControl::编辑框5),
+            GbkFixture(GetParam().descriptionAfter, {}, true));
+}
+
+TEST_P(DataPackageItemTest, SellerToolReadsOneRowOfFortyThreeFields) {
+  RunStep();
+  const ItemCase& item = GetParam();
+  const std::string utf8 = GbkToUtf8(test::ReadFileBytes(saveFolder_ / item.csvFile));
+  const test::CsvRecords csv = test::ReadCsv(utf8);
+  EXPECT_TRUE(csv.wellFormed);
+  ASSERT_EQ(csv.records.size(), 2u);
+  EXPECT_EQ(csv.records[0], test::ExpectedColumnNames());
+  ASSERT_EQ(csv.records[1].size(), 43u);
+  // The description is one field, line breaks and quotes as the box holds them.
+  EXPECT_EQ(csv.records[1][25], GbkToUtf8(state_.GetText(TextControl::编辑框5)));
+  EXPECT_NE(csv.records[1][25].find("\r\n"), std::string::npos);
+  EXPECT_NE(csv.records[1][25].find("\"柔软\""), std::string::npos);
+  EXPECT_TRUE(test::IsDateTimeText(csv.records[1][23]));
+  EXPECT_TRUE(test::IsDateTimeText(csv.records[1][32]));
+}
+
+TEST_P(DataPackageItemTest, SecondRunReplacesTheFiles) {
+  RunStep();
+  RunStep();
+  const ItemCase& item = GetParam();
+  const std::string written = test::ReadFileBytes(saveFolder_ / item.csvFile);
+  EXPECT_EQ(test::CompareWithTimes(GbkFixture(item.expectedCsvFixture, {}, true), written), "");
+  for (const auto& [file, target] : item.pictures) {
+    EXPECT_EQ(marketplace_.RequestCount(target), 2) << target;  // fetched again every run
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Marketplaces, DataPackageItemTest, testing::ValuesIn(ItemCases()),
+                         [](const testing::TestParamInfo<ItemCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace kelvrane

@@ -1,0 +1,198 @@
+// The package folder, the seller tool's picture names, the thumbnail kinds and the picture
+// entries. Fetches go through the settings' fetch function, which answers from a table.
+#include "jobs/package/package_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jobs/job_settings.h"
+#include "jobs/window_state.h"
+#include "package_test_support.h"
+#include "support/test_environment.h"
+
+namespace kelvrane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AddressNameTest, LastItemOfTheAddress) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://img.test/bao/TB1abc.jpg", "TB1abc.jpg"},
+      {"http://img.test/bao/", "bao"},
+      {"http://img.test/a.jpg?x=1/2", "2"},
+      {"img.test/a.jpg?x=1", "a.jpg?x=1"},
+      {"a.jpg", "a.jpg"},
+      {"a//", ""},
+      {"/", ""},
+      {"", ""},
+  };
+  for (const auto& [address, name] : cases)
+    EXPECT_EQ(AddressName(address), name) << address;
+}
+
+TEST(PackagePictureNameTest, DigestOfTheAddressName) {
+  EXPECT_EQ(PackagePictureName("http://img.test/x/TB1abc.jpg", DigitCase::Lower),
+            "38daf3e1e52fd2e20887e0ca2b3b5a70");
+  EXPECT_EQ(PackagePictureName("img.test/x/TB1abc.jpg", DigitCase::Upper),
+            "38DAF3E1E52FD2E20887E0CA2B3B5A70");
+  EXPECT_EQ(PackagePictureName("http://img.test/abc", DigitCase::Lower),
+            "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(PackagePictureName("", DigitCase::Lower), "d41d8cd98f00b204e9800998ecf8427e");
+  // Names from pages cannot lead out of the package folder: the digest is all they give.
+  EXPECT_EQ(PackagePictureName("http://x/..", DigitCase::Lower).size(), 32u);
+}
+
+// A marketplace in a table: address -> status and body; records what was asked.
+struct TableFetch {
+  std::map<std::string, FetchResult> answers;
+  std::vector<std::string> asked;
+
+  void Picture(const std::string& address) {
+    answers[address] = FetchResult{Bytes(std::string("pic\0", 4) + address), 200, true};
+  }
+  FetchFunction Function() {
+    return [this](std::string_view address, const FetchLimits&) {
+      asked.emplace_back(address);
+      const auto found = answers.find(std::string(address));
+      return found == answers.end() ? FetchResult{Bytes("not found"), 404, true} : found->second;
+    };
+  }
+};
+
+class PackagePicturesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    settings_ = DefaultJobSettings();
+    settings_.fetch = fetch_.Function();
+    save_ = fs::path(test::MakeTempFolder("pictures"));
+    fs::create_directories(save_ / "9_Vantoq");
+    state_.SetText(TextControl::编辑框2, save_.string());
+  }
+
+  std::string FileBytes(const std::string& relative) {
+    return test::ReadFileBytes(save_ / relative);
+  }
+
+  TableFetch fetch_;
+  JobSettings settings_;
+  WindowState state_;
+  fs::path save_;
+};
+
+TEST_F(PackagePicturesTest, PackageFolderBesideTheJobFolder) {
+  const PackageFolder folder = MakePackageFolder(state_, "\\9_Vantoq");
+  EXPECT_EQ(folder.baseFolder, save_.string() + "\\9_Vantoq");
+  EXPECT_EQ(folder.picturePrefix, save_.string() + "\\9_Vantoq\\\\9_Vantoqcsv\\");
+  EXPECT_TRUE(fs::is_directory(save_ / "9_Vantoq" / "9_Vantoqcsv"));
+  // Made again: an existing folder is no error.
+  EXPECT_EQ(MakePackageFolder(state_, "\\9_Vantoq").picturePrefix, folder.picturePrefix);
+
+  const PackageFolder plain = MakePackageFolder(state_, "");
+  EXPECT_EQ(plain.baseFolder, save_.string());
+  EXPECT_EQ(plain.picturePrefix, save_.string() + "\\csv\\");
+  EXPECT_TRUE(fs::is_directory(save_ / "csv"));
+}
+
+TEST_F(PackagePicturesTest, PropertyPicturesLastFirstInUpperCase) {
+  const PackageFolder folder = MakePackageFolder(state_, "\\9_Vantoq");
+  fetch_.Picture("http://p.test/a.jpg");
+  fetch_.Picture("http://p.test/c.jpg");
+  fetch_.answers["http://p.test/b.jpg"] = FetchResult{Bytes("<html>busy</html>"), 503, true};
+  const std::vector<PropertyPicture> pictures = {{"1:1", "http://p.test/a.jpg"},
+                                                 {"1:2", "http://p.test/b.jpg"},
+                                                 {"1:3", "http://p.test/c.jpg"}};
+  EXPECT_EQ(StorePropertyPictures(pictures, folder, settings_),
+            "792069DF363C9E9A3737D98E38FFB46E:1:0:1:3|;"
+            "EFAF98DB2EAC3A61946CA0282AE6DDD4:1:0:1:2|;"
+            "394659692A460258B45A99F1424EA357:1:0:1:1|;");
+  EXPECT_EQ(fetch_.asked, (std::vector<std::string>{"http://p.test/a.jpg", "http://p.test/b.jpg",
+                                                    "http://p.test/c.jpg"}));
+  const std::string dir = "9_Vantoq/9_Vantoqcsv/";
+  EXPECT_EQ(FileBytes(dir + "394659692A460258B45A99F1424EA357.tbi"),
+            std::string("pic\0", 4) + "http://p.test/a.jpg");
+  EXPECT_EQ(FileBytes(dir + "792069DF363C9E9A3737D98E38FFB46E.tbi"),
+            std::string("pic\0", 4) + "http://p.test/c.jpg");
+  // The failed one is not written; its entry stays in the field.
+  EXPECT_FALSE(fs::exists(save_ / dir / "EFAF98DB2EAC3A61946CA0282AE6DDD4.tbi"));
+  EXPECT_EQ(StorePropertyPictures({}, folder, settings_), "");
+}
+
+struct ThumbnailCase {
+  std::string description;
+  std::string page;  // ")" already turned into "\""
+  std::vector<std::string> fetched;
+  std::string entries;
+};
+
+TEST_F(PackagePicturesTest, MainPicturesByThumbnailKind) {
+  const std::vector<ThumbnailCase> cases = {
+      {"kind 1",
+       "<li class=\"tb-selected\"><img src=\"http://i.test/TB1abc.jpg_60x60q90.jpg\" /></li>"
+       "<li><img src=\"http://i.test/x.jpg_60x60q90.jpg\"></li></ul>",
+       {"http://i.test/TB1abc.jpg", "http://i.test/x.jpg"},
+       "38daf3e1e52fd2e20887e0ca2b3b5a70:0:0:|;3e602dd0ab83a3a8c3f32309bb9a88f9:0:1:|;"},
+      {"kind 2, the same picture twice",
+       "<li class=\"tb-selected\"><img data-src=\"http://i.test/x.jpg_50x50.jpg\"><img "
+       "data-src=\"http://i.test/x.jpg_50x50.jpg\"></ul>",
+       {"http://i.test/x.jpg", "http://i.test/x.jpg"},
+       "3e602dd0ab83a3a8c3f32309bb9a88f9:0:0:|;3e602dd0ab83a3a8c3f32309bb9a88f9:0:1:|;"},
+      {"kind 3, named without its extension",
+       "<ul class=\"nav nav-tabs fd-clr\"><li><img src=\"http://i.test/abc.64x64.jpg\" /></li>"
+       "</ul>",
+       {"http://i.test/abc.jpg"},
+       "900150983cd24fb0d6963f7d28e17f72:0:0:|;"},
+      {"kind 1 before kind 3",
+       "x.64x64.jpg <ul class=\"nav nav-tabs fd-clr\"><img src=\"http://i.test/abc.64x64.jpg\">"
+       "</ul><li class=\"tb-selected\"><img src=\"http://i.test/x.jpg_60x60q90.jpg\"></ul>",
+       {"http://i.test/x.jpg"},
+       "3e602dd0ab83a3a8c3f32309bb9a88f9:0:0:|;"},
+      {"secure addresses only",
+       "<li class=\"tb-selected\"><img src=\"https://i.test/x.jpg_60x60q90.jpg\"></ul>",
+       {},
+       ""},
+      {"item without suffix taken whole",
+       "<li class=\"tb-selected\">http://i.test/x.jpg_60x60q90.jpg http://i.test/x.jpg</ul>",
+       {"http://i.test/x.jpg", "http://i.test/x.jpg"},
+       "3e602dd0ab83a3a8c3f32309bb9a88f9:0:0:|;3e602dd0ab83a3a8c3f32309bb9a88f9:0:1:|;"},
+      {"kind test holds but no list", "<img src=\"http://i.test/x.jpg_60x60q90.jpg\">", {}, ""},
+      {"no thumbnails", "<html></html>", {}, ""},
+  };
+  fetch_.Picture("http://i.test/TB1abc.jpg");
+  fetch_.Picture("http://i.test/x.jpg");
+  fetch_.Picture("http://i.test/abc.jpg");
+  for (const ThumbnailCase& c : cases) {
+    fetch_.asked.clear();
+    PackageFolder folder = MakePackageFolder(state_, "\\9_Vantoq");
+    EXPECT_EQ(StoreMainPictures(c.page, state_, "\\9_Vantoq", folder, settings_), c.entries)
+        << c.description;
+    EXPECT_EQ(fetch_.asked, c.fetched) << c.description;
+  }
+  EXPECT_EQ(FileBytes("9_Vantoq/9_Vantoqcsv/900150983cd24fb0d6963f7d28e17f72.tbi"),
+            std::string("pic\0", 4) + "http://i.test/abc.jpg");
+}
+
+TEST_F(PackagePicturesTest, KindsTwoAndThreeReadTheSaveFolderAgain) {
+  const fs::path later = fs::path(test::MakeTempFolder("later"));
+  fs::create_directories(later / "9_Vantoq");
+  fetch_.Picture("http://i.test/x.jpg");
+  const std::string kind1 = "<li class=\"tb-selected\">http://i.test/x.jpg_60x60q90.jpg</ul>";
+  const std::string kind2 = "<li class=\"tb-selected\">http://i.test/x.jpg_50x50.jpg</ul>";
+  const std::string name = "9_Vantoq/9_Vantoqcsv/3e602dd0ab83a3a8c3f32309bb9a88f9.tbi";
+
+  PackageFolder folder = MakePackageFolder(state_, "\\9_Vantoq");
+  state_.SetText(TextControl::编辑框2, later.string());
+  StoreMainPictures(kind1, state_, "\\9_Vantoq", folder, settings_);
+  EXPECT_TRUE(fs::exists(save_ / name));
+  EXPECT_EQ(folder.baseFolder, save_.string() + "\\9_Vantoq");
+
+  StoreMainPictures(kind2, state_, "\\9_Vantoq", folder, settings_);
+  EXPECT_TRUE(fs::exists(later / name));
+  EXPECT_EQ(folder.baseFolder, later.string() + "\\9_Vantoq");
+}
+
+}  // namespace
+}  // namespace kelvrane
