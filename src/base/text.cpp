@@ -1,6 +1,8 @@
 #include "base/text.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace kelvrane {
 
@@ -31,6 +33,55 @@ bool MatchesAt(std::string_view t, std::size_t at, std::string_view sub, bool ig
     }
   }
   return true;
+}
+
+// Moves `boundary`, a unit boundary, to the first unit boundary at or after `target`. Runs of
+// single-byte units are passed eight bytes at a time.
+std::size_t StepTo(std::string_view t, std::size_t boundary, std::size_t target) {
+  while (boundary < target) {
+    while (target - boundary >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, t.data() + boundary, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) {
+        break;
+      }
+      boundary += 8;
+    }
+    if (boundary >= target) {
+      break;
+    }
+    boundary += UnitSize(t, boundary);
+  }
+  return boundary;
+}
+
+// The first occurrence of `sub` (not empty) that starts on a unit boundary at or after `from`,
+// which is itself a boundary; npos when there is none. Same result as stepping unit by unit and
+// comparing at each step, but the plain search runs at library speed and the stepping only
+// checks where a raw match lies.
+std::size_t FindOnUnitBoundary(std::string_view t, std::string_view sub, std::size_t from,
+                               bool ignoreCase) {
+  if (ignoreCase) {
+    for (std::size_t i = from; i < t.size() && t.size() - i >= sub.size(); i += UnitSize(t, i)) {
+      if (MatchesAt(t, i, sub, true)) {
+        return i;
+      }
+    }
+    return std::string_view::npos;
+  }
+  std::size_t boundary = from;
+  std::size_t search = from;
+  for (;;) {
+    const std::size_t candidate = t.find(sub, search);
+    if (candidate == std::string_view::npos) {
+      return candidate;
+    }
+    boundary = StepTo(t, boundary, candidate);
+    if (boundary == candidate) {
+      return candidate;
+    }
+    search = boundary;  // the raw match began on the second byte of a unit
+  }
 }
 
 }  // namespace
@@ -65,12 +116,8 @@ int TextFind(std::string_view t, std::string_view sub, int start, bool ignoreCas
   if (sub.empty()) {
     return 1;
   }
-  for (std::size_t i = s; i < t.size() && t.size() - i >= sub.size(); i += UnitSize(t, i)) {
-    if (MatchesAt(t, i, sub, ignoreCase)) {
-      return static_cast<int>(i) + 1;
-    }
-  }
-  return -1;
+  const std::size_t at = FindOnUnitBoundary(t, sub, s, ignoreCase);
+  return at == std::string_view::npos ? -1 : static_cast<int>(at) + 1;
 }
 
 Text TextReplace(std::string_view t, std::string_view old, std::string_view replacement, int start,
@@ -81,25 +128,23 @@ Text TextReplace(std::string_view t, std::string_view old, std::string_view repl
   }
   Text out;
   out.reserve(t.size());
-  out.append(t.substr(0, s));
-  std::size_t i = s;
+  std::size_t i = 0;  // everything before i is in out
+  std::size_t from = s;
   int left = count;  // negative: no limit
-  while (i < t.size() && left != 0) {
-    if (t.size() - i >= old.size() && MatchesAt(t, i, old, !caseSensitive)) {
-      out.append(replacement);
-      i += old.size();
-      if (left > 0) {
-        --left;
-      }
-      continue;
+  while (left != 0) {
+    const std::size_t at = FindOnUnitBoundary(t, old, from, !caseSensitive);
+    if (at == std::string_view::npos) {
+      break;
     }
-    const std::size_t unit = UnitSize(t, i);
-    out.append(t.substr(i, unit));  // substr clips a lead byte that ends the Text
-    i += unit;
+    out.append(t.substr(i, at - i));
+    out.append(replacement);  // never searched again
+    i = at + old.size();
+    from = i;
+    if (left > 0) {
+      --left;
+    }
   }
-  if (i < t.size()) {
-    out.append(t.substr(i));
-  }
+  out.append(t.substr(i));
   return out;
 }
 
@@ -113,18 +158,16 @@ TextList TextSplit(std::string_view t, std::string_view separator, int maxItems)
     return items;
   }
   std::size_t cut = 0;
-  std::size_t i = 0;
-  while (i < t.size()) {
-    if (t.size() - i >= separator.size() && t.compare(i, separator.size(), separator) == 0) {
-      items.emplace_back(t.substr(cut, i - cut));
-      i += separator.size();
-      cut = i;
-      if (maxItems > 0 && items.size() >= static_cast<std::size_t>(maxItems)) {
-        return items;  // the rest of t is dropped
-      }
-      continue;
+  for (;;) {
+    const std::size_t at = FindOnUnitBoundary(t, separator, cut, false);
+    if (at == std::string_view::npos) {
+      break;
     }
-    i += UnitSize(t, i);
+    items.emplace_back(t.substr(cut, at - cut));
+    cut = at + separator.size();
+    if (maxItems > 0 && items.size() >= static_cast<std::size_t>(maxItems)) {
+      return items;  // the rest of t is dropped
+    }
   }
   if (cut < t.size()) {
     items.emplace_back(t.substr(cut));

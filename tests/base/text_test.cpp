@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,114 @@ INSTANTIATE_TEST_SUITE_P(
                               -1,
                               {"a", "b"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+// The scanning operations written plainly, one unit at a time, to hold the fast ones against.
+namespace reference {
+
+std::size_t Unit(std::string_view t, std::size_t i) {
+  return static_cast<unsigned char>(t[i]) >= 0x80 ? 2 : 1;
+}
+
+int Find(std::string_view t, std::string_view sub, int start) {
+  const std::size_t s = start < 1 ? 0 : static_cast<std::size_t>(start) - 1;
+  if (s >= t.size()) {
+    return -1;
+  }
+  if (sub.empty()) {
+    return 1;
+  }
+  for (std::size_t i = s; i < t.size() && t.size() - i >= sub.size(); i += Unit(t, i)) {
+    if (t.substr(i, sub.size()) == sub) {
+      return static_cast<int>(i) + 1;
+    }
+  }
+  return -1;
+}
+
+std::string Replace(std::string_view t, std::string_view old, std::string_view replacement,
+                    int start, int count) {
+  const std::size_t s = start < 1 ? 0 : static_cast<std::size_t>(start) - 1;
+  if (t.empty() || old.empty() || s >= t.size() || count == 0) {
+    return std::string(t);
+  }
+  std::string out(t.substr(0, s));
+  std::size_t i = s;
+  while (i < t.size()) {
+    if (count != 0 && t.substr(i, old.size()) == old) {
+      out += replacement;
+      i += old.size();
+      --count;
+    } else {
+      out += t.substr(i, Unit(t, i));
+      i += Unit(t, i);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Split(std::string_view t, std::string_view separator, int maxItems) {
+  std::vector<std::string> items;
+  if (t.empty() || maxItems == 0) {
+    return items;
+  }
+  if (separator.empty()) {
+    return {std::string(t)};
+  }
+  std::size_t cut = 0;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    if (t.substr(i, separator.size()) == separator) {
+      items.emplace_back(t.substr(cut, i - cut));
+      i += separator.size();
+      cut = i;
+      if (static_cast<int>(items.size()) == maxItems) {
+        return items;
+      }
+    } else {
+      i += Unit(t, i);
+    }
+  }
+  if (cut < t.size()) {
+    items.emplace_back(t.substr(cut));
+  }
+  return items;
+}
+
+}  // namespace reference
+
+TEST(TextScanTest, AgreesWithAStepByStepScanOnRandomTexts) {
+  // Few distinct bytes, lead bytes among them, so that matches inside units are common; long
+  // ASCII runs so that the fast skipping is exercised too.
+  const std::string alphabet = "ab\xB0\xA1,";
+  std::mt19937 random(99);
+  const auto text = [&](std::size_t maxSize) {
+    std::string out;
+    const std::size_t size = random() % (maxSize + 1);
+    while (out.size() < size) {
+      if (random() % 8 == 0) {
+        out += std::string(random() % 20, 'a');
+      } else {
+        out += alphabet[random() % alphabet.size()];
+      }
+    }
+    return out;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string t = text(60);
+    const std::string sub = text(3);
+    const std::string replacement = text(3);
+    const int start = static_cast<int>(random() % 70) - 3;
+    const int count = static_cast<int>(random() % 5) - 1;
+    const int maxItems = static_cast<int>(random() % 5) - 1;
+    ASSERT_EQ(TextFind(t, sub, start), reference::Find(t, sub, start))
+        << testing::PrintToString(t) << " " << testing::PrintToString(sub) << " " << start;
+    ASSERT_EQ(TextReplace(t, sub, replacement, start, count),
+              reference::Replace(t, sub, replacement, start, count))
+        << testing::PrintToString(t) << " " << testing::PrintToString(sub);
+    ASSERT_EQ(TextSplit(t, sub, maxItems), reference::Split(t, sub, maxItems))
+        << testing::PrintToString(t) << " " << testing::PrintToString(sub);
+  }
+}
 
 TEST(TextTrimTest, RemovesSpacesAndFullWidthSpacesOnly) {
   struct Case {
