@@ -117,6 +117,13 @@ TEST(AsTextTest, RealsPrintLikePercentPoint13G) {
     std::memcpy(&value, &bits, sizeof value);
     ASSERT_EQ(AsText(value), PrintfG13(value)) << bits;
   }
+  // Prices and the results of arithmetic on them, where rounding to 13 digits matters.
+  for (int k = -1000; k < 20000; ++k) {
+    const double price = k / 100.0;
+    ASSERT_EQ(AsText(price), PrintfG13(price)) << k;
+    ASSERT_EQ(AsText(price * 1.1), PrintfG13(price * 1.1)) << k;
+    ASSERT_EQ(AsText(k * 0.1), PrintfG13(k * 0.1)) << k;
+  }
 }
 
 // Sets a locale whose decimal separator is a comma for the life of the object: one that the
