@@ -1,6 +1,9 @@
 #include "web/fetch.h"
 
+#include <sys/mman.h>
+
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +27,7 @@ constexpr long kReadChunkBytes = 102400;
 // A body announced by Content-Length is given its room at once, up to this size; a larger
 // announcement is not trusted and the buffer grows as the bytes arrive.
 constexpr curl_off_t kMaxReserveBytes = 256LL * 1024 * 1024;
+constexpr std::size_t kKeepSpareBytes = 1024 * 1024;
 
 // What every fetch of the process shares: the cookie store, behind one lock per kind of
 // shared data. Created on the first fetch and never destroyed, since worker threads that are
@@ -63,6 +67,24 @@ FetchSetup* SharedFetchSetup() {
   return setup;
 }
 
+// A large body is written once into fresh memory, where first-touch page faults cost more than
+// the copying itself; asking for huge pages over the reserved room cuts their number.
+void PreferHugePages(std::string& buffer) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::size_t kHugePage = 2u * 1024 * 1024;
+  if (buffer.capacity() < 2 * kHugePage)
+    return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + buffer.capacity()) & ~(kHugePage - 1);
+  if (last > first) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // only a hint
+  }
+#else
+  (void)buffer;
+#endif
+}
+
 struct BodySink {
   CURL* easy = nullptr;
   std::string* body = nullptr;
@@ -79,6 +101,7 @@ std::size_t ReceiveBody(char* data, std::size_t, std::size_t count, void* user) 
               CURLE_OK &&
           announced > 0 && announced <= kMaxReserveBytes) {
         sink->body->reserve(static_cast<std::size_t>(announced));
+        PreferHugePages(*sink->body);
       }
     }
     sink->body->append(data, count);
@@ -128,6 +151,10 @@ FetchResult FetchChecked(std::string_view address, const FetchLimits& limits) {
 
     // A transfer that breaks off still leaves the part of the body that arrived.
     result.complete = curl_easy_perform(h) == CURLE_OK;
+    // An answer much shorter than announced gives back the room set aside for it.
+    std::string& body = result.body.mutable_str();
+    if (body.capacity() > 2 * body.size() + kKeepSpareBytes)
+      body.shrink_to_fit();
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
       result.status = status;
