@@ -23,6 +23,14 @@ using test::RawListener;
 // A short limit so that tests of a silent server end quickly.
 constexpr FetchLimits kShortLimits{2, 1};
 
+// A body of several megabytes with every byte value in it.
+std::string LargeBody() {
+  std::string body(5 * 1024 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i)
+    body[i] = static_cast<char>(i * 131 % 256);
+  return body;
+}
+
 // What the loopback server saw of the last request to its echoing handlers.
 struct SeenRequest {
   std::string target;
@@ -64,6 +72,9 @@ class FetchTest : public testing::Test {
         const std::string piece(5000, 'z');
         return sink.write(piece.data(), piece.size());
       });
+    });
+    s.Get("/large", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(LargeBody(), "application/octet-stream");
     });
     s.Get("/nul", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string("before\0after", 12), "application/octet-stream");
@@ -159,6 +170,12 @@ TEST_F(FetchTest, CookieSetByOneFetchIsSentByTheNext) {
   EXPECT_EQ(seen().cookie, "jar=filled");
 }
 
+TEST_F(FetchTest, LargeBodyArrivesWhole) {
+  const FetchResult result = FetchChecked(server_.Url("/large"));
+  EXPECT_TRUE(result.succeeded());
+  EXPECT_TRUE(result.body.str() == LargeBody());  // not printed when different: 5 MB
+}
+
 TEST_F(FetchTest, NulBytesStayInTheBody) {
   const Bytes body = FetchBytes(server_.Url("/nul"));
   EXPECT_EQ(body.size(), 12u);
@@ -209,6 +226,14 @@ TEST(FetchRequestTest, BodyThatBreaksOffKeepsWhatArrived) {
   EXPECT_EQ(result.status, 200);
   EXPECT_FALSE(result.complete);
   EXPECT_FALSE(result.succeeded());
+}
+
+// A server that announces far more than it sends: the room set aside is given back.
+TEST(FetchRequestTest, ShortAnswerToALargeAnnouncementKeepsLittleRoom) {
+  RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 100000000\r\n\r\npartial");
+  const FetchResult result = FetchChecked(listener.Url("/big.jpg"), kShortLimits);
+  EXPECT_EQ(result.body.str(), "partial");
+  EXPECT_LT(result.body.str().capacity(), 2u * 1024 * 1024);
 }
 
 TEST(FetchRequestTest, StalledServerIsGivenUpWithWhatArrived) {

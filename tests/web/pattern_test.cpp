@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct FindCase {
   std::string text;
   std::vector<Text> expected;
 };
+
+void PrintTo(const FindCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PatternFindAllTest : public testing::TestWithParam<FindCase> {};
 

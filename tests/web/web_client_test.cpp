@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,16 @@ std::string HostPort(const RawListener& listener) {
   return "127.0.0.1:" + std::to_string(listener.port());
 }
 
+// The port in GBK full-width digits (0xA3 0xB0 to 0xA3 0xB9).
+std::string FullWidthDigits(int port) {
+  std::string out;
+  for (const char digit : std::to_string(port)) {
+    out += '\xA3';
+    out += static_cast<char>(0xB0 + (digit - '0'));
+  }
+  return out;
+}
+
 // The form post exactly as the server receives it.
 std::string ExpectedPost(const RawListener& listener, const std::string& path,
                          const std::string& body) {
@@ -40,6 +51,10 @@ struct PostCase {
   std::string addressAfterHost;   // written after it
   std::string expectedPath;
 };
+
+void PrintTo(const PostCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PostFormTest : public testing::TestWithParam<PostCase> {};
 
@@ -66,13 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
                              "/go?to=x/y"}),
     [](const testing::TestParamInfo<PostCase>& info) { return std::string(info.param.name); });
 
-TEST(WebClientTest, PortGivenOrDefault) {
+TEST(WebClientTest, PortIsReadAsANumber) {
   RawListener listener(Answer("ok"));
   WebClient client(kShortLimits);
   EXPECT_EQ(client.PostForm(HostPort(listener) + "/a", "x=1").str(), "ok");
-  // Without a port the post goes to 80, where no test server is reachable.
-  EXPECT_EQ(client.PostForm("127.0.0.1/a", "x=1").str(), "");
-  EXPECT_EQ(listener.connections(), 1);
+  // A port written with full-width digits is read after folding them.
+  EXPECT_EQ(client.PostForm("127.0.0.1:" + FullWidthDigits(listener.port()) + "/a", "x=1").str(),
+            "ok");
+  // A port with a fraction is cut to its integer part.
+  EXPECT_EQ(client.PostForm(HostPort(listener) + ".9/a", "x=1").str(), "ok");
+  EXPECT_EQ(listener.connections(), 3);
 }
 
 TEST(WebClientTest, AddressesThatCannotBePostedToGiveEmptyBytesWithoutAConnection) {
