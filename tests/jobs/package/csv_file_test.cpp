@@ -85,5 +85,15 @@ TEST(CsvFileTest, HeaderLineEndThenRowWithoutLineEnd) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
 }
 
+TEST(TimeShapeTest, TheTestsKnowADateTimeText) {
+  for (const char* good : {"2024-3-5 7:8:9", "2024-12-31 23:59:0", "1999-10-1 0:0:0"}) {
+    EXPECT_TRUE(test::IsDateTimeText(good)) << good;
+  }
+  for (const char* bad : {"", "2024-03-05 07:08:09", "2024-3-5 7:8:9 ", "2024-3-5", "24-3-5 7:8:9",
+                          "2024-13-5 7:8:9", "2024-3-5 24:8:9", "2024-0-5 7:8:9", "x"}) {
+    EXPECT_FALSE(test::IsDateTimeText(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace kelvrane

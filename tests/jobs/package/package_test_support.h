@@ -7,7 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -137,11 +137,36 @@ inline std::set<std::string> FilesUnder(const std::filesystem::path& root) {
 
 // year-month-day hour:minute:second without leading zeros.
 inline bool IsDateTimeText(std::string_view text) {
-  static const std::regex shape(
-      "[1-9][0-9]{3}-([1-9]|1[0-2])-([1-9]|[12][0-9]|3[01]) "
-      "([0-9]|1[0-9]|2[0-3]):([0-9]|[1-5][0-9]):"
-      "([0-9]|[1-5][0-9])");
-  return std::regex_match(std::string(text), shape);
+  // Each part: its digits (no leading zero unless the part is 0) and the byte that follows.
+  struct Part {
+    int minDigits;
+    int maxDigits;
+    int maxValue;
+    char after;  // '\0' for the last part
+  };
+  constexpr Part kParts[] = {{4, 4, 9999, '-'}, {1, 2, 12, '-'}, {1, 2, 31, ' '},
+                             {1, 2, 23, ':'},   {1, 2, 59, ':'}, {1, 2, 59, '\0'}};
+  std::size_t at = 0;
+  for (std::size_t p = 0; p < std::size(kParts); ++p) {
+    const Part& part = kParts[p];
+    const std::size_t begin = at;
+    int value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+      value = value * 10 + (text[at++] - '0');
+    const auto digits = static_cast<int>(at - begin);
+    if (digits < part.minDigits || digits > part.maxDigits || value > part.maxValue)
+      return false;
+    if (digits > 1 && text[begin] == '0')
+      return false;
+    if ((p == 1 || p == 2) && value == 0)
+      return false;
+    if (part.after == '\0')
+      return at == text.size();
+    if (at >= text.size() || text[at] != part.after)
+      return false;
+    ++at;
+  }
+  return false;
 }
 
 // Compares `actual` with `expected`, where each "{{TIME}}" in `expected` stands for one
