@@ -10,9 +10,15 @@
 #include "shell/main_window.h"
 #include "web/fetch.h"
 
+// The help page is a resource of this static library, so it must be registered by hand.
+static void RegisterShellResources() {
+  Q_INIT_RESOURCE(shell);
+}
+
 namespace kelvrane::shell {
 
 Bytes HelpContent() {
+  RegisterShellResources();
   QFile file(QStringLiteral(":/kelvrane/qvbo_help.html"));
   if (!file.open(QIODevice::ReadOnly))
     return {};

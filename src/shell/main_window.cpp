@@ -270,6 +270,8 @@ void MainWindow::BuildForm() {
     html->setPalette(p);
   }
   download->setDefault(true);
+  // The address box keeps its hint at start: the focus starts on the download button.
+  download->setFocus(Qt::OtherFocusReason);
 
   SetTextColour(find("透明标签8"), kGrey);
   SetTextColour(find("透明标签7"), kGrey);

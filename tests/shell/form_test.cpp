@@ -1,0 +1,455 @@
+// The main window's form, its binding to the window state, the address box, the folder
+// buttons, the links, the pop-up menu and the tray handler.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "base/clock.h"
+#include "base/files.h"
+#include "jobs/address_box.h"
+#include "shell/artwork.h"
+#include "shell/main_window.h"
+#include "shell/widgets.h"
+#include "shell_test_support.h"
+
+using namespace kelvrane;
+using namespace kelvrane::shell;
+using kelvrane::test::Q;
+
+namespace {
+
+struct ExpectedControl {
+  const char* name;
+  const char* kind;
+  QRect geometry;
+  QString text;
+};
+
+QString Utf(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+// The whole form, as the window must show it right after it was created.
+std::vector<ExpectedControl> ExpectedForm(const ShellSettings& s) {
+  return {
+      {"透明标签5", "kelvrane::shell::TransparentLabel", {8, 6, 88, 24}, "淘宝地址："},
+      {"编辑框4", "QLineEdit", {72, 6, 624, 24}, "请粘贴淘宝、天猫、阿里巴巴宝贝详情页的网址"},
+      {"透明标签8",
+       "kelvrane::shell::TransparentLabel",
+       {704, 6, 344, 24},
+       "淘宝、天猫商品描述地址，或图片地址，或淘宝加密的图片地址。"},
+      {"选择框1", "QCheckBox", {30, 38, 304, 24}, "同时下载淘宝地址中的图片，并智能下载宝贝主图。"},
+      {"选择框2", "QCheckBox", {343, 38, 121, 24}, "智能分类保存"},
+      {"选择框3", "QCheckBox", {468, 38, 116, 24}, "导出CSV数据包"},
+      {"选择框4", "QCheckBox", {599, 38, 128, 24}, "自动删除超链接"},
+      {"画板1", "kelvrane::shell::Canvas", {744, 40, 312, 312}, ""},
+      {"透明标签3", "kelvrane::shell::TransparentLabel", {8, 68, 88, 24}, "保存位置："},
+      {"编辑框2", "QLineEdit", {72, 72, 512, 24}, ""},
+      {"按钮1", "QPushButton", {592, 72, 56, 24}, "浏览"},
+      {"按钮5", "QPushButton", {656, 72, 72, 24}, "打开文件夹"},
+      {"编辑框1", "QPlainTextEdit", {72, 110, 656, 100}, ""},
+      {"透明标签1", "kelvrane::shell::TransparentLabel", {8, 144, 64, 24}, "CSS地址："},
+      {"透明标签7",
+       "kelvrane::shell::TransparentLabel",
+       {584, 218, 144, 24},
+       Utf(s.makerWebsiteLabel + "（" + s.makerSiteName + "）")},
+      {"编辑框3", "QPlainTextEdit", {72, 222, 488, 120}, ""},
+      {"按钮2", "QPushButton", {579, 248, 145, 40}, "立即下载"},
+      {"透明标签6", "kelvrane::shell::TransparentLabel", {8, 270, 88, 24}, "图片文件："},
+      {"透明标签4",
+       "kelvrane::shell::TransparentLabel",
+       {565, 302, 168, 49},
+       Utf(s.makerName + " 出品\n客服QQ：" + s.contact1)},
+      {"进度条1", "QProgressBar", {16, 351, 704, 9}, ""},
+      {"标签1", "QLabel", {13, 368, 96, 24}, "宝贝描述HTML："},
+      {"按钮3", "QPushButton", {108, 366, 50, 24}, "全选"},
+      {"按钮4", "QPushButton", {170, 366, 50, 24}, "复制"},
+      {"按钮7", "QPushButton", {232, 366, 50, 24}, "预览"},
+      {"按钮6", "QPushButton", {328, 366, 72, 24}, "反馈建议"},
+      {"透明标签9",
+       "kelvrane::shell::TransparentLabel",
+       {481, 368, 167, 16},
+       Utf("官方指定QQ群：" + s.qqGroup)},
+      {"超级链接框2",
+       "kelvrane::shell::Hyperlink",
+       {657, 364, 100, 24},
+       Utf("客服QQ：" + s.contact1)},
+      {"超级链接框3",
+       "kelvrane::shell::Hyperlink",
+       {769, 364, 100, 24},
+       Utf("客服QQ：" + s.contact2)},
+      {"超级链接框1",
+       "kelvrane::shell::Hyperlink",
+       {888, 368, 153, 16},
+       Utf("收藏《" + s.partnerStoreName + "》")},
+      {"编辑框5", "QPlainTextEdit", {8, 392, 1048, 280}, ""},
+  };
+}
+
+QString TextOf(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w))
+    return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(w))
+    return edit->text();
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
+    return edit->toPlainText();
+  if (auto* button = qobject_cast<QAbstractButton*>(w))
+    return button->text();
+  return {};
+}
+
+}  // namespace
+
+class FormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<WindowState> state_;
+  std::unique_ptr<MainWindow> window_;
+  std::shared_ptr<test::RecordedCalls> calls_;
+  int workersStarted_ = 0;
+  int surveysShown_ = 0;
+  int programEnds_ = 0;
+  int hour_ = 12;
+
+  template <class T = QWidget>
+  T* Control(const char* name) {
+    return window_->findChild<T*>(QString::fromUtf8(name));
+  }
+  void Leave(QWidget* w) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w, &out);
+  }
+  void Enter(QWidget* w) {
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w, &in);
+  }
+  Text Address() { return state_->GetText(TextControl::编辑框4); }
+
+ private slots:
+  void init() {
+    calls_ = test::RecordWindowCalls();
+    workersStarted_ = surveysShown_ = programEnds_ = 0;
+    state_ = std::make_unique<WindowState>();
+    MainWindow::Options options;
+    options.startWorker = [this](std::function<void()>) {
+      ++workersStarted_;
+      return true;
+    };
+    options.showSurvey = [this] { ++surveysShown_; };
+    options.endProgram = [this] { ++programEnds_; };
+    options.now = [this] {
+      Moment m;
+      m.year = 2024;
+      m.hour = hour_;
+      return m;
+    };
+    window_ = std::make_unique<MainWindow>(*state_, options);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void cleanup() {
+    window_.reset();
+    state_.reset();
+  }
+
+  void formHasEveryControlInPlace() {
+    const auto expected = ExpectedForm(window_->settings());
+    for (const ExpectedControl& c : expected) {
+      QWidget* w = Control(c.name);
+      QVERIFY2(w, c.name);
+      QCOMPARE(QString::fromLatin1(w->metaObject()->className()), QString::fromLatin1(c.kind));
+      QCOMPARE(w->parentWidget(), window_.get());
+      QCOMPARE(w->geometry(), c.geometry);
+      QCOMPARE(TextOf(w), c.text);
+    }
+  }
+
+  void windowFrameAndSettings() {
+    QCOMPARE(window_->windowTitle(),
+             QStringLiteral("《Kelvrane》 淘宝、天猫、1688阿里图片批量下载器 "
+                            "（包含CSS图片分析并下载）店铺宝贝复制 V6.0"));
+    QCOMPARE(window_->size(), QSize(1062, 677));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    const Qt::WindowFlags flags = window_->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+
+    QVERIFY(Control<QPushButton>("按钮2")->isDefault());
+    QVERIFY(!Control("编辑框2")->isEnabled());
+    for (const char* name : {"选择框1", "选择框2", "选择框3", "选择框4"}) {
+      QVERIFY(Control<QCheckBox>(name)->isChecked());
+    }
+    auto* bar = Control<QProgressBar>("进度条1");
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(Control<kelvrane::shell::Canvas>("画板1")->picture().size(), QSize(312, 312));
+    QCOMPARE(TrayPicture().size(), QSize(48, 48));
+  }
+
+  void tabStopsColoursAndFonts() {
+    for (const char* name : {"编辑框4", "编辑框5", "按钮2", "选择框1"}) {
+      QVERIFY2(Control(name)->focusPolicy() & Qt::TabFocus, name);
+    }
+    for (const char* name : {"编辑框1", "编辑框3", "透明标签4", "画板1"}) {
+      QVERIFY2(!(Control(name)->focusPolicy() & Qt::TabFocus), name);
+    }
+    const QColor grey(128, 128, 128);
+    QCOMPARE(Control("透明标签8")->palette().color(QPalette::WindowText), grey);
+    QCOMPARE(Control("透明标签7")->palette().color(QPalette::WindowText), grey);
+    QCOMPARE(Control("透明标签9")->palette().color(QPalette::WindowText), grey);
+    QCOMPARE(Control("透明标签4")->palette().color(QPalette::WindowText), QColor(128, 0, 128));
+    QCOMPARE(Control("超级链接框1")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(Control("编辑框1")->palette().color(QPalette::Base), QColor(236, 236, 236));
+    QCOMPARE(Control("编辑框3")->palette().color(QPalette::Base), QColor(236, 236, 236));
+    QCOMPARE(Control("编辑框5")->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(Control("编辑框5")->font().pixelSize(), 16);
+    QVERIFY(Control("透明标签9")->font().bold());
+    QCOMPARE(Control("透明标签9")->font().pointSize(), 9);
+  }
+
+  void escapeDoesNotCloseAndEnterPressesDownload() {
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QVERIFY(window_->isVisible());
+    QCOMPARE(programEnds_, 0);
+
+    // An address typed without leaving the box reaches the launcher as typed.
+    auto* address = Control<QLineEdit>("编辑框4");
+    address->clear();
+    QTest::keyClicks(address, "a.b/c");
+    QTest::keyClick(address, Qt::Key_Return);
+    QCOMPARE(workersStarted_, 1);
+    QCOMPARE(Address(), Text("a.b/c"));
+
+    state_->SetButtonEnabled(false);
+    QTest::keyClick(address, Qt::Key_Return);
+    QCOMPARE(workersStarted_, 1);
+  }
+
+  void popupMenuItemsInOrder() {
+    QMenu* menu = window_->popupMenu();
+    QCOMPARE(menu->title(), QStringLiteral("右键菜单"));
+    QStringList captions;
+    for (QAction* action : menu->actions()) {
+      captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+      QVERIFY(action->isEnabled());
+      QVERIFY(action->shortcut().isEmpty());
+    }
+    QCOMPARE(captions,
+             (QStringList{"打开作者淘宝店", "收藏作者淘宝店", "-", "打开官方网站", "下载新版本",
+                          Utf(window_->settings().sponsorCaption), "-", "使用帮助", "关闭程序"}));
+  }
+
+  void popupMenuOpensFromBackgroundCanvasAndGroupLabel() {
+    QMenu* menu = window_->popupMenu();
+    const struct {
+      const char* where;
+      Qt::MouseButton button;
+      QPoint at;
+    } openings[] = {
+        {nullptr, Qt::RightButton, {400, 200}},  // the window's background
+        {"画板1", Qt::RightButton, {10, 10}},
+        {"透明标签9", Qt::LeftButton, {5, 5}},
+    };
+    for (const auto& opening : openings) {
+      QWidget* target = opening.where ? Control(opening.where) : window_.get();
+      QTest::mousePress(target, opening.button, {}, opening.at);
+      QTRY_VERIFY2(menu->isVisible(), opening.where ? opening.where : "background");
+      menu->hide();
+      QTest::mouseRelease(target, opening.button, {}, opening.at);
+    }
+    QVERIFY(calls_->Opened().empty());
+  }
+
+  void addressBoxRules_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("afterLeave");
+    QTest::newRow("bare address") << "a.b/c.htm?id=1"
+                                  << "http://a.b/c.htm?id=1";
+    QTest::newRow("one http kept") << "http://a.b/x"
+                                   << "http://a.b/x";
+    QTest::newRow("inner http removed") << "x.y/http://z"
+                                        << "http://x.y/z";
+    QTest::newRow("empty gives hint") << ""
+                                      << "请粘贴淘宝、天猫、阿里巴巴宝贝详情页的网址";
+  }
+
+  void addressBoxRules() {
+    QFETCH(QString, typed);
+    QFETCH(QString, afterLeave);
+    auto* address = Control<QLineEdit>("编辑框4");
+
+    // Entering the box while it shows the hint empties it.
+    Enter(address);
+    QCOMPARE(address->text(), QString());
+    QCOMPARE(Address(), Text());
+
+    QTest::keyClicks(address, typed);
+    QCOMPARE(Address(), Utf8ToGbk(typed.toStdString()));
+    Leave(address);
+    QCOMPARE(address->text(), afterLeave);
+    QCOMPARE(Address(), Utf8ToGbk(afterLeave.toStdString()));
+    QCOMPARE(Address(), AddressAfterLeave(Utf8ToGbk(typed.toStdString())));
+
+    // Leaving again changes nothing; entering keeps an address.
+    Leave(address);
+    QCOMPARE(address->text(), afterLeave);
+    const bool isHint = Address() == AddressPlaceholder();
+    Enter(address);
+    QCOMPARE(address->text(), isHint ? QString() : afterLeave);
+  }
+
+  void doubleClickEmptiesTheBoxUntilItIsLeft() {
+    auto* address = Control<QLineEdit>("编辑框4");
+    Enter(address);
+    QTest::keyClicks(address, "a.b/item.htm?id=7");
+    Leave(address);
+    QTest::mouseDClick(address, Qt::LeftButton);
+    QCOMPARE(address->text(), QString());
+    QCOMPARE(Address(), Text());
+    Leave(address);
+    QCOMPARE(Address(), AddressPlaceholder());
+  }
+
+  void browseAndOpenFolder() {
+    state_->SetText(TextControl::编辑框2, "/srv/pics");
+    calls_->folderToPick = "";
+    Control<QPushButton>("按钮1")->click();
+    QCOMPARE(Control<QLineEdit>("编辑框2")->text(), QStringLiteral("/srv/pics"));
+
+    calls_->folderToPick = "/srv/新图片";
+    Control<QPushButton>("按钮1")->click();
+    QCOMPARE(Control<QLineEdit>("编辑框2")->text(), QStringLiteral("/srv/新图片"));
+    QCOMPARE(state_->GetText(TextControl::编辑框2), Gbk("/srv/新图片"));
+
+    Control<QPushButton>("按钮5")->click();
+    QCOMPARE(calls_->Opened(), std::vector<std::string>{"/srv/新图片"});
+  }
+
+  void linksOpenTheirTargets() {
+    const ShellSettings& s = window_->settings();
+    const std::string chat1 = "tencent://message/?uin=" + s.contact1 + "&Site=Vantoq&Menu=yes";
+    const std::string chat2 = "tencent://message/?uin=" + s.contact2 + "&Site=Vantoq&Menu=yes";
+    QVERIFY(s.storeFavoritesAddress.find("/popup/add_collection.htm?") != std::string::npos);
+    for (const char* key : {"spm=", "&id=", "&itemid=", "&itemtype=0", "&sellerid=", "&scjjc=2"}) {
+      QVERIFY2(s.storeFavoritesAddress.find(key) != std::string::npos, key);
+    }
+    QVERIFY(s.partnerFavoritesAddress.find("&ownerid=") != std::string::npos);
+
+    Control<QPushButton>("按钮6")->click();
+    QTest::mousePress(Control("透明标签4"), Qt::LeftButton);
+    QTest::mousePress(Control("超级链接框2"), Qt::LeftButton);
+    QTest::mousePress(Control("超级链接框3"), Qt::LeftButton);
+    QTest::mousePress(Control("超级链接框1"), Qt::LeftButton);
+    QCOMPARE(calls_->Opened(), (std::vector<std::string>{chat1, s.storeFavoritesAddress, chat1,
+                                                         chat2, s.partnerFavoritesAddress}));
+  }
+
+  void menuItemsOpenTheirTargets() {
+    const ShellSettings& s = window_->settings();
+    const auto actions = window_->popupMenu()->actions();
+    for (int i : {0, 1, 3, 4, 5})
+      actions[i]->trigger();
+    QCOMPARE(calls_->Opened(),
+             (std::vector<std::string>{s.storeAddress, s.storeFavoritesAddress, s.makerWebsite,
+                                       s.sharePage, s.sponsorPage}));
+    QCOMPARE(programEnds_, 0);
+  }
+
+  void servicePictureFollowsTheHour() {
+    const ShellSettings& s = window_->settings();
+    const struct {
+      int hour;
+      const std::string& contact;
+    } cases[] = {{17, s.contact1}, {18, s.contact2}, {8, s.contact2},
+                 {9, s.contact1},  {0, s.contact2},  {23, s.contact2}};
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+      hour_ = c.hour;
+      QTest::mousePress(Control("画板1"), Qt::LeftButton, {}, QPoint(100, 100));
+      expected.push_back("tencent://message/?uin=" + c.contact + "&Site=Vantoq&Menu=yes");
+    }
+    QCOMPARE(calls_->Opened(), expected);
+  }
+
+  void trayToggleAndMenu() {
+    QVERIFY(window_->isVisible());
+    window_->OnTray(kTrayClick);
+    QVERIFY(window_->isVisible());
+    window_->OnTray(kTrayDoubleClick);
+    QVERIFY(!window_->isVisible());
+    window_->OnTray(kTrayClick);
+    QVERIFY(!window_->isVisible());
+    window_->OnTray(kTrayDoubleClick);
+    QVERIFY(window_->isVisible());
+    window_->OnTray(kTrayMenu);
+    QTRY_VERIFY(window_->popupMenu()->isVisible());
+    window_->popupMenu()->hide();
+  }
+
+  void closeItemEndsTheProgramAlsoWhenHidden() {
+    window_->OnTray(kTrayDoubleClick);
+    QVERIFY(!window_->isVisible());
+    window_->popupMenu()->actions().last()->trigger();
+    QCOMPARE(programEnds_, 1);
+    QVERIFY(!window_->isVisible());
+  }
+
+  void closeBoxEndsTheProgram() {
+    window_->close();
+    QCOMPARE(programEnds_, 1);
+  }
+
+  void stateWritesReachTheWidgets() {
+    state_->SetText(TextControl::编辑框5, Gbk("<p>描述</p>"));
+    state_->AppendToBox(TextControl::编辑框3, "http://a/1.jpg");
+    state_->AppendToBox(TextControl::编辑框3, "http://a/2.jpg\r\n");
+    state_->SetText(TextControl::透明标签4, Gbk("新下载：2个文件"));
+    state_->SetText(TextControl::按钮2, BusyCaption());
+    state_->SetButtonEnabled(false);
+    state_->SetProgress(150);
+    state_->SetTicked(TickControl::选择框3, false);
+    QCOMPARE(Control<QPlainTextEdit>("编辑框5")->toPlainText(), QStringLiteral("<p>描述</p>"));
+    QCOMPARE(Control<QPlainTextEdit>("编辑框3")->toPlainText(),
+             QStringLiteral("http://a/1.jpghttp://a/2.jpg\n"));
+    QCOMPARE(Control<QLabel>("透明标签4")->text(), QStringLiteral("新下载：2个文件"));
+    QCOMPARE(Control<QPushButton>("按钮2")->text(), QStringLiteral("正在下载中……"));
+    QVERIFY(!Control("按钮2")->isEnabled());
+    QCOMPARE(Control<QProgressBar>("进度条1")->value(), 100);
+    QCOMPARE(state_->Progress(), 150);
+    QVERIFY(!Control<QCheckBox>("选择框3")->isChecked());
+  }
+
+  void textThatIsNotGbkPassesThroughTheState() {
+    const Text odd = "<b>\x81\xff</b>\x80";
+    state_->SetText(TextControl::编辑框5, odd);
+    QCOMPARE(state_->GetText(TextControl::编辑框5), odd);
+    QVERIFY(Control<QPlainTextEdit>("编辑框5")->toPlainText().startsWith("<b>"));
+  }
+
+  void userEditsAreWrittenIntoTheState() {
+    QTest::mouseClick(Control("选择框2"), Qt::LeftButton);
+    QVERIFY(!state_->IsTicked(TickControl::选择框2));
+    QVERIFY(state_->IsTicked(TickControl::选择框1));
+
+    auto* html = Control<QPlainTextEdit>("编辑框5");
+    state_->SetText(TextControl::编辑框5, "ab");
+    html->moveCursor(QTextCursor::End);
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("中文"));
+    QCoreApplication::sendEvent(html, &typed);
+    QCOMPARE(state_->GetText(TextControl::编辑框5), Gbk("ab中文"));
+    QTest::keyClick(html, Qt::Key_Return);
+    QTest::keyClicks(html, "x");
+    QCOMPARE(state_->GetText(TextControl::编辑框5), Gbk("ab中文\r\nx"));
+  }
+};
+
+KELVRANE_QTEST_MAIN(FormTest)
+#include "form_test.moc"

@@ -1,0 +1,128 @@
+// The description panel's tools (select all, copy, preview) and the help page.
+#include <QClipboard>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "base/files.h"
+#include "shell/help.h"
+#include "shell/main_window.h"
+#include "shell/panel_tools.h"
+#include "shell_test_support.h"
+
+using namespace kelvrane;
+using namespace kelvrane::shell;
+
+namespace {
+std::string ReadNative(const Text& path) {
+  return ReadWholeFile(path).str();
+}
+}  // namespace
+
+class PanelTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<WindowState> state_;
+  std::unique_ptr<MainWindow> window_;
+  std::shared_ptr<test::RecordedCalls> calls_;
+
+  QPushButton* Button(const char* name) {
+    return window_->findChild<QPushButton*>(QString::fromUtf8(name));
+  }
+  QPlainTextEdit* Panel() { return window_->findChild<QPlainTextEdit*>(QStringLiteral("编辑框5")); }
+
+ private slots:
+  void init() {
+    calls_ = test::RecordWindowCalls();
+    state_ = std::make_unique<WindowState>();
+    MainWindow::Options options;
+    options.startWorker = [](std::function<void()>) { return true; };
+    options.endProgram = [] {};
+    window_ = std::make_unique<MainWindow>(*state_, options);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void cleanup() {
+    window_.reset();
+    state_.reset();
+  }
+
+  void previewWritesTheWrapperByteForByte_data() {
+    QTest::addColumn<QByteArray>("panel");
+    QTest::newRow("empty panel") << QByteArray();
+    QTest::newRow("gbk description")
+        << QByteArray::fromStdString(Gbk("<p>宝贝描述</p>\r\n<img src=\"a.jpg\">"));
+    QTest::newRow("bytes that are not gbk") << QByteArray("<i>\x81\xff\x80</i>");
+  }
+
+  void previewWritesTheWrapperByteForByte() {
+    QFETCH(QByteArray, panel);
+    state_->SetText(TextControl::编辑框5, panel.toStdString());
+    Button("按钮7")->click();
+    const std::string expected =
+        "<div style=\"width:790px;margin:0 auto;\">" + panel.toStdString() + "</div>";
+    QCOMPARE(ReadNative(PreviewPath()), expected);
+    QCOMPARE(calls_->Opened(), std::vector<std::string>{GbkToUtf8(PreviewPath())});
+    QVERIFY(GbkToUtf8(PreviewPath()).ends_with("temp_qvbo.html"));
+  }
+
+  void secondPreviewOverwritesTheFirst() {
+    state_->SetText(TextControl::编辑框5, "a much longer first description");
+    Button("按钮7")->click();
+    state_->SetText(TextControl::编辑框5, "b");
+    Button("按钮7")->click();
+    QCOMPARE(ReadNative(PreviewPath()),
+             std::string("<div style=\"width:790px;margin:0 auto;\">b</div>"));
+    QCOMPARE(calls_->Opened().size(), std::size_t{2});
+  }
+
+  void selectAllThenCopyTakesTheWholeText() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    state_->SetText(TextControl::编辑框5, Gbk("<p>第一行</p>\r\n<p>第二行</p>"));
+    Button("按钮4")->click();  // nothing selected: the clipboard keeps its text
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    Button("按钮3")->click();
+    QVERIFY(Panel()->textCursor().hasSelection());
+    Button("按钮4")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("<p>第一行</p>\n<p>第二行</p>"));
+  }
+
+  void copyTakesOnlyTheUsersSelection() {
+    state_->SetText(TextControl::编辑框5, "0123456789");
+    QTextCursor cursor = Panel()->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    Panel()->setTextCursor(cursor);
+    Button("按钮4")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("234"));
+  }
+
+  void helpIsWrittenOnceAndOpened() {
+    const Text path = HelpPath();
+    QVERIFY(!PathExists(path));
+    const Bytes content = HelpContent();
+    QVERIFY(content.size() > 2000);
+    for (const char* part : {"软件介绍", "快速上手", "支持的网站", "选项说明", "数据包", "卖家工具",
+                             "水印", "注意事项", "id="}) {
+      QVERIFY2(content.str().find(part) != std::string::npos, part);
+    }
+
+    OpenHelp();
+    QCOMPARE(ReadNative(path), content.str());
+    // A help file that the user changed is opened as it is, never replaced.
+    QVERIFY(WriteWholeFile(path, AsBytesOf("changed")));
+    window_->popupMenu()->actions().at(7)->trigger();
+    QTest::mousePress(window_->findChild<QWidget*>(QStringLiteral("透明标签8")), Qt::LeftButton);
+    QCOMPARE(ReadNative(path), std::string("changed"));
+    QCOMPARE(calls_->Opened(), std::vector<std::string>(3, GbkToUtf8(path)));
+  }
+
+ private:
+  static Bytes AsBytesOf(const char* text) { return Bytes(std::string(text)); }
+};
+
+KELVRANE_QTEST_MAIN(PanelTest)
+#include "panel_test.moc"

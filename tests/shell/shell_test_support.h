@@ -1,0 +1,89 @@
+// Shared pieces of the window tests: a main that runs one Qt Test class on the offscreen
+// platform inside the isolated test environment, and window hooks that record what the
+// program would show or open.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/codepage.h"
+#include "base/platform.h"
+#include "support/test_environment.h"
+
+namespace kelvrane::test {
+
+// What the window services were asked to do, in UTF-8.
+struct RecordedCalls {
+  std::mutex mutex;
+  std::vector<std::string> messages;  // "caption|message"
+  std::vector<std::string> opened;
+  std::string folderToPick;  // what the folder browser answers
+
+  std::vector<std::string> Messages() {
+    std::lock_guard lock(mutex);
+    return messages;
+  }
+  std::vector<std::string> Opened() {
+    std::lock_guard lock(mutex);
+    return opened;
+  }
+};
+
+// Installs hooks that record into a fresh RecordedCalls and returns it.
+inline std::shared_ptr<RecordedCalls> RecordWindowCalls() {
+  auto calls = std::make_shared<RecordedCalls>();
+  WindowHooks hooks;
+  hooks.showMessage = [calls](const Text& message, int, const Text& caption) {
+    std::lock_guard lock(calls->mutex);
+    calls->messages.push_back(GbkToUtf8(caption.empty() ? Gbk("信息：") : caption) + "|" +
+                              GbkToUtf8(message));
+    return 0;
+  };
+  hooks.pickFolder = [calls](const Text&) {
+    std::lock_guard lock(calls->mutex);
+    return Utf8ToGbk(calls->folderToPick);
+  };
+  hooks.shellOpen = [calls](const Text& target) {
+    std::lock_guard lock(calls->mutex);
+    calls->opened.push_back(GbkToUtf8(target));
+  };
+  hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
+  InstallWindowHooks(std::move(hooks));
+  return calls;
+}
+
+inline QString Q(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+// Starts a loopback server and waits until its accept loop runs, so that stopping it right
+// away cannot race with the loop's start.
+template <class Server>
+void StartAndWait(Server& server) {
+  server.Start();
+  while (!server.server().is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace kelvrane::test
+
+// main() of a window test program: the offscreen platform is chosen before the application
+// object exists, so that listing the tests needs no display either.
+#define KELVRANE_QTEST_MAIN(TestClass)                                 \
+  int main(int argc, char** argv) {                                    \
+    qputenv("QT_QPA_PLATFORM", "offscreen");                           \
+    const std::string root = kelvrane::test::IsolateTestEnvironment(); \
+    QApplication app(argc, argv);                                      \
+    TestClass test;                                                    \
+    const int result = QTest::qExec(&test, argc, argv);                \
+    std::error_code ignored;                                           \
+    std::filesystem::remove_all(root, ignored);                        \
+    return result;                                                     \
+  }
