@@ -53,15 +53,6 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
   return false;
 }
 
-// The save folder at start: the working folder, except the temporary folder of an archiver
-// that ran the program from inside a RAR archive, which gives the home folder.
-Text DefaultSaveFolder() {
-  const Text working = WorkingFolder();
-  if (TextFind(working, "Rar$") > 0)
-    return Utf8ToGbk(QDir::homePath().toStdString());
-  return working;
-}
-
 void UseChineseFont(QApplication& app) {
   const QString family = QStringLiteral("WenQuanYi Micro Hei");
   if (QFontDatabase::families().contains(family)) {
@@ -72,6 +63,15 @@ void UseChineseFont(QApplication& app) {
 }
 
 }  // namespace
+
+Text DefaultSaveFolder() {
+  const Text working = WorkingFolder();
+  // A program started from inside a RAR archive runs in the archiver's temporary folder, which
+  // is removed when the archiver closes: the home folder is kept instead.
+  if (TextFind(working, "Rar$") > 0)
+    return Utf8ToGbk(QDir::homePath().toStdString());
+  return working;
+}
 
 bool DisplayAvailable() {
   const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");

@@ -1,11 +1,17 @@
 // The program entry: start-up in order, the event loop, and the exit.
 #pragma once
 
+#include "base/types.h"
+
 namespace kelvrane::shell {
 
 // Runs the window program; returns the exit code when it returns at all (the normal end
 // leaves the process without running destructors that running workers might still use).
 int RunProgram(int argc, char** argv);
+
+// The save folder at start: the working folder, or the home folder when the working folder is
+// an archiver's temporary folder ("Rar$" in its path).
+Text DefaultSaveFolder();
 
 // True when there is a screen to open the window on (or a platform that needs none).
 bool DisplayAvailable();
