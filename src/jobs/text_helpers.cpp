@@ -60,9 +60,16 @@ Text DecodeEntities(std::string_view text, std::string_view startMarker,
 
   // Every reference's units are gathered and converted in one call; each reference gives
   // at most one character, so this is the same as converting them one by one.
+  // The items between end markers are read in place (as TextSplit would cut them: a trailing
+  // empty item is dropped) rather than gathered into a list first.
+  const Text numbers = TextReplace(text, startMarker);
   std::string units;
-  for (const Text& item : TextSplit(TextReplace(text, startMarker), endMarker)) {
-    AppendReference(units, AsInteger(item));
+  std::size_t from = 0;
+  while (from < numbers.size()) {
+    const int found = TextFind(numbers, endMarker, static_cast<int>(from) + 1);
+    const std::size_t end = found < 1 ? numbers.size() : static_cast<std::size_t>(found - 1);
+    AppendReference(units, AsInteger(std::string_view(numbers).substr(from, end - from)));
+    from = end + endMarker.size();
   }
   TextBuffer buffer;
   buffer.Append(Utf16LeToGbk(units));

@@ -129,6 +129,23 @@ Text JoinNewestFirst(const std::vector<Text>& pieces) {
   return joined;
 }
 
+// Calls `visit` with items 2, 3, ... of `text` split at `separator`, read in place as TextSplit
+// would cut them (inner empty items stay, a trailing empty one is dropped).
+template <class Visit>
+void ForEachItemAfterTheFirst(std::string_view text, std::string_view separator, Visit visit) {
+  const int first = TextFind(text, separator);
+  if (first < 1) {
+    return;
+  }
+  std::size_t from = static_cast<std::size_t>(first - 1) + separator.size();
+  while (from < text.size()) {
+    const int found = TextFind(text, separator, static_cast<int>(from) + 1);
+    const std::size_t end = found < 1 ? text.size() : static_cast<std::size_t>(found - 1);
+    visit(text.substr(from, end - from));
+    from = end + separator.size();
+  }
+}
+
 // A brand or model text: cut up to the end of its list item, without spaces, references
 // decoded.
 Text NamedFact(std::string_view pageText, std::string_view marker) {
@@ -244,11 +261,9 @@ PropertyFacts ReadProperties(std::string_view pageText) {
     facts.values = Text(kNoProperties);
     return facts;
   }
-  const TextList items = TextSplit(pageText, kPropertyEntry);
   std::vector<Text> values;
   std::vector<Text> aliases;
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    const Text& entry = items[i];
+  ForEachItemAfterTheFirst(pageText, kPropertyEntry, [&](std::string_view entry) {
     const Text valueId = FirstItem(entry, kValueIdEnd);
     values.push_back(valueId + ";");
 
@@ -268,7 +283,7 @@ PropertyFacts ReadProperties(std::string_view pageText) {
       if (!address.empty())
         facts.pictures.push_back({valueId, std::move(address)});
     }
-  }
+  });
   facts.values = TextReplace(JoinNewestFirst(values), kValuesDrop);
   facts.aliases = JoinNewestFirst(aliases);
   return facts;
@@ -280,14 +295,12 @@ Text SaleCombinations(std::string_view pageText) {
   Text block = Cut(pageText, kSkuBlock.start, kSkuBlock.end);
   for (std::string_view drop : kSkuBlockDrops)
     block = TextReplace(block, drop);
-  const TextList items = TextSplit(block, kSkuEntry);
   std::vector<Text> combinations;
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    const Text& entry = items[i];
+  ForEachItemAfterTheFirst(block, kSkuEntry, [&](std::string_view entry) {
     combinations.push_back(TextJoin({Cut(entry, kSkuPrice.start, kSkuPrice.end), ":",
                                      Cut(entry, kSkuStock.start, kSkuStock.end),
                                      "::", FirstItem(entry, kSkuKeyEnd), ";"}));
-  }
+  });
   return JoinNewestFirst(combinations);
 }
 
