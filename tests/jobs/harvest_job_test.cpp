@@ -1,0 +1,355 @@
+// Whole harvest jobs against the mock marketplace: the files they leave, the bytes in them,
+// 详情.html, the log, the counter label, the progress values and the button states.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/codepage.h"
+#include "job_test_support.h"
+#include "jobs/harvest_context.h"
+#include "support/loopback_server.h"
+#include "support/mock_marketplace.h"
+#include "support/test_environment.h"
+
+namespace kelvrane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+// The save folder's last part and its percent-encoded UTF-8 form.
+constexpr char kSaveFolderName[] = "保存 位置";
+constexpr char kSaveFolderEncoded[] = "%E4%BF%9D%E5%AD%98%20%E4%BD%8D%E7%BD%AE";
+constexpr char kDescriptionEncoded[] = "%E5%AE%9D%E8%B4%9D%E6%8F%8F%E8%BF%B0";
+
+class HarvestJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempFolder("job");
+    // The temporary root is plain ASCII, so its link form is the path itself.
+    ASSERT_TRUE(std::regex_match(root_, std::regex("[A-Za-z0-9/._~-]+"))) << root_;
+    save_ = fs::path(root_) / kSaveFolderName;
+    fs::create_directories(save_);
+    state_.SetText(TextControl::编辑框2, Utf8ToGbk(save_.string()));
+    // The data package writes its own files; its tests look at them.
+    state_.SetTicked(TickControl::选择框3, false);
+  }
+
+  void ServeTaobao() {
+    shop_.Serve("/item.htm?id=123&ns=1", Page("taobao_item.html"));
+    shop_.Serve("/desc/tb.js", Page("taobao_desc.js"));
+    shop_.Serve("/css/item.css", Page("item.css"), 200, "text/css");
+    for (const char* picture :
+         {"/img/main1.jpg", "/img/main2.jpg", "/img/icon.png", "/img/bg.jpg", "/d/a.jpg",
+          "/d/b.gif", "/d/c.png", "/s/x1.png", "/s/x2.jpg", "/s/x3.gif", "/s/font.woff"}) {
+      shop_.ServePicture(picture);
+    }
+  }
+
+  std::string Page(const std::string& fixture) const {
+    return FillTemplate(Fixture(fixture), shop_.Base());
+  }
+
+  void Run(const std::string& address) {
+    state_.SetText(TextControl::编辑框4, Utf8ToGbk(address));
+    RunHarvestJob(state_, settings_);
+  }
+  void RunTaobao() { Run(shop_.Url("/item.htm?id=123&ns=1")); }
+
+  // The link form of a folder below the save folder, ending in "/".
+  std::string LinkPrefix(const std::string& encodedBelowSave) const {
+    return "file://" + root_ + "/" + kSaveFolderEncoded + "/" + encodedBelowSave + "/";
+  }
+
+  std::string Pic(const std::string& target) const { return MockMarketplace::PictureBytes(target); }
+  std::string Log() const { return GbkToUtf8(state_.GetText(TextControl::编辑框3)); }
+  std::string LogOf(const std::vector<std::string>& targets) const {
+    std::string log;
+    for (const auto& target : targets)
+      log += shop_.Url(target) + "\r\n";
+    return log;
+  }
+
+  Tree TaobaoTree() const {
+    const std::string detail =
+        FillTemplate(Fixture("taobao_detail_expected.html"), shop_.Base(),
+                     LinkPrefix(std::string("123_Vantoq/") + kDescriptionEncoded));
+    return {
+        {"123_Vantoq/", ""},
+        {"123_Vantoq/主图及属性图/", ""},
+        {"123_Vantoq/主图及属性图/1.jpg", Pic("/img/main1.jpg")},
+        {"123_Vantoq/主图及属性图/2.jpg", Pic("/img/main2.jpg")},
+        {"123_Vantoq/主图及属性图/3.jpg", Pic("/img/main1.jpg")},
+        {"123_Vantoq/主图及属性图/4.jpg", Pic("/img/bg.jpg")},
+        {"123_Vantoq/宝贝描述/", ""},
+        {"123_Vantoq/宝贝描述/A0.jpg", Pic("/d/a.jpg")},
+        {"123_Vantoq/宝贝描述/A1.gif", Pic("/d/b.gif")},
+        {"123_Vantoq/宝贝描述/A2.png", Pic("/d/c.png")},
+        {"123_Vantoq/宝贝描述/A3.jpg", Pic("/d/a.jpg")},
+        {"123_Vantoq/宝贝描述/详情.html", detail},
+        {"123_Vantoq/其他图片/", ""},
+        {"123_Vantoq/其他图片/1.png", Pic("/s/x1.png")},
+        {"123_Vantoq/其他图片/2.jpg", Pic("/s/x2.jpg")},
+        {"123_Vantoq/其他图片/3.gif", Pic("/s/x3.gif")},
+    };
+  }
+
+  const std::vector<std::string> kTaobaoLog = {
+      "/img/main1.jpg", "/img/main2.jpg", "/img/main1.jpg", "/img/bg.jpg", "/d/a.jpg", "/d/b.gif",
+      "/d/c.png",       "/d/a.jpg",       "/s/x1.png",      "/s/x2.jpg",   "/s/x3.gif"};
+
+  std::string root_;
+  fs::path save_;
+  MockMarketplace shop_;
+  JobSettings settings_ = QuickSettings();
+  WindowState state_;
+  StateRecorder recorder_{state_};
+};
+
+TEST_F(HarvestJobTest, TaobaoItemWithSmartClassification) {
+  ServeTaobao();
+  RunTaobao();
+
+  const Tree tree = FileTree(save_);
+  EXPECT_EQ(tree, TaobaoTree());
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::编辑框5)),
+            GbkToUtf8(tree.at("123_Vantoq/宝贝描述/详情.html")));
+  EXPECT_EQ(Log(), LogOf(kTaobaoLog));
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::编辑框1)),
+            shop_.Url("/css/item.css") + "\r\n\r\n");
+  EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 10, 20, 25, 50, 70, 90, 91, 100, 0}));
+  EXPECT_EQ(recorder_.buttonEnabled(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(recorder_.captions(), (std::vector<std::string>{"正在下载中……", "立即下载"}));
+  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(11));
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：11个文件");
+  // Links and other non-pictures are never fetched; the page is fetched twice.
+  EXPECT_EQ(shop_.RequestCount("/item.htm?id=123&ns=1"), 2);
+  EXPECT_EQ(shop_.RequestCount("/shop.htm"), 0);
+  EXPECT_EQ(shop_.RequestCount("/s/font.woff"), 0);
+  EXPECT_EQ(shop_.RequestCount("/img/icon.png"), 0);
+}
+
+TEST_F(HarvestJobTest, TaobaoItemWithoutSmartClassification) {
+  ServeTaobao();
+  state_.SetTicked(TickControl::选择框2, false);
+  RunTaobao();
+
+  const Tree expected = {
+      {"main1.jpg", Pic("/img/main1.jpg")}, {"main2.jpg", Pic("/img/main2.jpg")},
+      {"bg.jpg", Pic("/img/bg.jpg")},       {"a.jpg", Pic("/d/a.jpg")},
+      {"b.gif", Pic("/d/b.gif")},           {"c.png", Pic("/d/c.png")},
+      {"x1.png", Pic("/s/x1.png")},         {"x2.jpg", Pic("/s/x2.jpg")},
+      {"x3.gif", Pic("/s/x3.gif")},
+  };
+  EXPECT_EQ(FileTree(save_), expected);
+  // No local copy: the box keeps the cleaned remote description.
+  EXPECT_EQ(state_.GetText(TextControl::编辑框5), Page("taobao_desc_cleaned.html"));
+  EXPECT_EQ(Log(), LogOf(kTaobaoLog));
+  EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 10, 20, 25, 50, 70, 90, 91, 100, 0}));
+  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(9));
+  // The second main1.jpg and a.jpg found their names taken and were not fetched again.
+  EXPECT_EQ(shop_.RequestCount("/img/main1.jpg"), 1);
+  EXPECT_EQ(shop_.RequestCount("/d/a.jpg"), 1);
+}
+
+TEST_F(HarvestJobTest, WithoutPagePicturesOnlyStyleSheetsRun) {
+  ServeTaobao();
+  state_.SetTicked(TickControl::选择框1, false);
+  RunTaobao();
+
+  const Tree expected = {
+      {"123_Vantoq/", ""},
+      {"123_Vantoq/其他图片/", ""},
+      {"123_Vantoq/其他图片/1.png", Pic("/s/x1.png")},
+      {"123_Vantoq/其他图片/2.jpg", Pic("/s/x2.jpg")},
+      {"123_Vantoq/其他图片/3.gif", Pic("/s/x3.gif")},
+  };
+  EXPECT_EQ(FileTree(save_), expected);
+  EXPECT_EQ(Log(), LogOf({"/s/x1.png", "/s/x2.jpg", "/s/x3.gif"}));
+  EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 90, 91, 100, 0}));
+  EXPECT_EQ(recorder_.buttonEnabled(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(3));
+  EXPECT_EQ(state_.GetText(TextControl::编辑框5), "");
+  EXPECT_EQ(shop_.RequestCount("/item.htm?id=123&ns=1"), 1);
+  EXPECT_EQ(shop_.RequestCount("/desc/tb.js"), 0);
+}
+
+TEST_F(HarvestJobTest, RunningAgainSkipsWhatIsThere) {
+  ServeTaobao();
+  RunTaobao();
+  const Tree first = FileTree(save_);
+  EXPECT_EQ(first, TaobaoTree());
+  shop_.ClearRequests();
+  state_.SetText(TextControl::编辑框3, "");
+
+  RunTaobao();
+  // Main pictures: 1.jpg is there, so the number stays 1 and every candidate is skipped.
+  // Description: the copy is read back and every letter-digit name is taken. Style sheets:
+  // 1.png is taken, but the number stays 1 and the next pictures are 1.jpg and 2.gif, which
+  // are new names.
+  Tree expected = first;
+  expected["123_Vantoq/其他图片/1.jpg"] = Pic("/s/x2.jpg");
+  expected["123_Vantoq/其他图片/2.gif"] = Pic("/s/x3.gif");
+  EXPECT_EQ(FileTree(save_), expected);
+  EXPECT_EQ(Log(), LogOf(kTaobaoLog));
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：2个文件");
+  EXPECT_EQ(shop_.Requests(), (std::vector<std::string>{"/item.htm?id=123&ns=1", "/desc/tb.js",
+                                                        "/item.htm?id=123&ns=1", "/css/item.css",
+                                                        "/s/x2.jpg", "/s/x3.gif"}));
+}
+
+TEST_F(HarvestJobTest, NumberingAroundFilesAlreadyThere) {
+  ServeTaobao();
+  // Main pictures are numbered by download: once 2.jpg is taken, every later one is skipped.
+  // Description pictures are numbered by candidate: the others keep their places.
+  fs::create_directories(save_ / "123_Vantoq/主图及属性图");
+  fs::create_directories(save_ / "123_Vantoq/宝贝描述");
+  std::ofstream(save_ / "123_Vantoq/主图及属性图/2.jpg") << "old";
+  std::ofstream(save_ / "123_Vantoq/宝贝描述/A1.gif") << "old";
+  RunTaobao();
+
+  Tree expected = TaobaoTree();
+  expected["123_Vantoq/主图及属性图/2.jpg"] = "old";
+  expected.erase("123_Vantoq/主图及属性图/3.jpg");
+  expected.erase("123_Vantoq/主图及属性图/4.jpg");
+  expected["123_Vantoq/宝贝描述/A1.gif"] = "old";
+  // The skipped picture keeps its remote address in the copy.
+  expected["123_Vantoq/宝贝描述/详情.html"] = FillTemplate(
+      TextReplace(Fixture("taobao_detail_expected.html"), "{{LINK}}A1.gif", "{{BASE}}/d/b.gif"),
+      shop_.Base(), LinkPrefix(std::string("123_Vantoq/") + kDescriptionEncoded));
+  EXPECT_EQ(FileTree(save_), expected);
+  EXPECT_EQ(Log(), LogOf(kTaobaoLog));
+  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(7));
+}
+
+TEST_F(HarvestJobTest, TmallItem) {
+  shop_.Serve("/item.htm?spm=a1&id=456&ns=1", Page("tmall_item.html"));
+  shop_.Serve("/desc/tm.htm", Page("tmall_desc.htm"));
+  for (const char* picture : {"/tm/m1.jpg", "/t/d1.jpg", "/t/d2.png"})
+    shop_.ServePicture(picture);
+  Run(shop_.Url("/item.htm?spm=a1&id=456&ns=1"));
+
+  const Tree expected = {
+      {"456_Vantoq/", ""},
+      {"456_Vantoq/主图及属性图/", ""},
+      {"456_Vantoq/主图及属性图/1.jpg", Pic("/tm/m1.jpg")},
+      // Made for every address on the page, style sheet or not.
+      {"456_Vantoq/其他图片/", ""},
+      {"456_Vantoq/宝贝描述/", ""},
+      {"456_Vantoq/宝贝描述/A0.jpg", Pic("/t/d1.jpg")},
+      {"456_Vantoq/宝贝描述/A1.png", Pic("/t/d2.png")},
+      {"456_Vantoq/宝贝描述/详情.html",
+       FillTemplate(Fixture("tmall_detail_expected.html"), shop_.Base(),
+                    LinkPrefix(std::string("456_Vantoq/") + kDescriptionEncoded))},
+  };
+  EXPECT_EQ(FileTree(save_), expected);
+  EXPECT_EQ(Log(), LogOf({"/tm/m1.jpg", "/t/d1.jpg", "/t/d2.png"}));
+  EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 10, 20, 25, 50, 70, 90, 100, 0}));
+  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(3));
+}
+
+std::string Stamp(const Moment& m) {
+  return std::to_string(m.year) + std::to_string(m.month) + std::to_string(m.day) +
+         std::to_string(m.hour) + std::to_string(m.minute) + std::to_string(m.second);
+}
+
+TEST_F(HarvestJobTest, AlibabaItemNamedByDateAndNumberedByDownload) {
+  shop_.Serve("/offer/789.html", Page("alibaba_item.html"));
+  shop_.Serve("/desc/1688.js", Page("alibaba_desc.js"));
+  for (const char* picture : {"/ali/o1.jpg", "/a/p1.jpg", "/a/p2.jpg", "/a/p3.gif"}) {
+    shop_.ServePicture(picture);
+  }
+  const Moment before = Now();
+  Run(shop_.Url("/offer/789.html"));
+  const Moment after = Now();
+
+  // No "id=" in the address: the folder is named by the date and time.
+  std::string folder;
+  for (const auto& entry : fs::directory_iterator(save_))
+    folder = entry.path().filename().string();
+  EXPECT_TRUE(folder == Stamp(before) + "_Vantoq" || folder == Stamp(after) + "_Vantoq") << folder;
+
+  const std::string f = folder + "/";
+  const Tree expected = {
+      {f, ""},
+      {f + "主图及属性图/", ""},
+      {f + "主图及属性图/1.jpg", Pic("/ali/o1.jpg")},
+      {f + "其他图片/", ""},
+      {f + "宝贝描述/", ""},
+      {f + "宝贝描述/A1.jpg", Pic("/a/p1.jpg")},
+      {f + "宝贝描述/A2.jpg", Pic("/a/p2.jpg")},
+      {f + "宝贝描述/A3.gif", Pic("/a/p3.gif")},
+      {f + "宝贝描述/详情.html", FillTemplate(Fixture("alibaba_detail_expected.html"), shop_.Base(),
+                                              LinkPrefix(folder + "/" + kDescriptionEncoded))},
+  };
+  EXPECT_EQ(FileTree(save_), expected);
+  EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 10, 20, 25, 50, 60, 70, 90, 100, 0}));
+  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(4));
+}
+
+TEST_F(HarvestJobTest, AlibabaNumberingAfterASkip) {
+  shop_.Serve("/offer/789.html?id=789", Page("alibaba_item.html"));
+  shop_.Serve("/desc/1688.js", Page("alibaba_desc.js"));
+  for (const char* picture : {"/ali/o1.jpg", "/a/p1.jpg", "/a/p2.jpg", "/a/p3.gif"}) {
+    shop_.ServePicture(picture);
+  }
+  fs::create_directories(save_ / "789_Vantoq/宝贝描述");
+  std::ofstream(save_ / "789_Vantoq/宝贝描述/A2.jpg") << "old";
+  Run(shop_.Url("/offer/789.html?id=789"));
+
+  // p2 finds A2.jpg taken; p3 then takes the number 2 as A2.gif.
+  const Tree tree = FileTree(save_);
+  EXPECT_EQ(tree.at("789_Vantoq/宝贝描述/A1.jpg"), Pic("/a/p1.jpg"));
+  EXPECT_EQ(tree.at("789_Vantoq/宝贝描述/A2.jpg"), "old");
+  EXPECT_EQ(tree.at("789_Vantoq/宝贝描述/A2.gif"), Pic("/a/p3.gif"));
+  EXPECT_EQ(tree.count("789_Vantoq/宝贝描述/A3.gif"), 0u);
+  const std::string link = LinkPrefix(std::string("789_Vantoq/") + kDescriptionEncoded);
+  EXPECT_EQ(tree.at("789_Vantoq/宝贝描述/详情.html"),
+            "<div><img src=\"" + link + "A1.jpg\"><img src=\"" + shop_.Url("/a/p2.jpg") +
+                "\"><img src=\"" + link + "A2.gif\"></div>");
+}
+
+TEST_F(HarvestJobTest, FailedPageFetchStillRunsEveryPhase) {
+  Run("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/item.htm?id=9");
+  const Tree expected = {{"9_Vantoq/", ""}, {"9_Vantoq/主图及属性图/", ""}};
+  EXPECT_EQ(FileTree(save_), expected);
+  EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 10, 20, 25, 50, 70, 90, 100, 0}));
+  EXPECT_EQ(recorder_.buttonEnabled(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(0));
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(HarvestJobTest, PictureThatFailsIsNotWrittenAndIsFetchedByTheNextRun) {
+  ServeTaobao();
+  shop_.Remove("/img/main1.jpg");  // answered with 404
+  RunTaobao();
+
+  // Logged, counted and numbered as usual, but no file holds the error page.
+  Tree expected = TaobaoTree();
+  expected.erase("123_Vantoq/主图及属性图/1.jpg");
+  expected.erase("123_Vantoq/主图及属性图/3.jpg");
+  EXPECT_EQ(FileTree(save_), expected);
+  EXPECT_EQ(Log(), LogOf(kTaobaoLog));
+  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(11));
+
+  shop_.ServePicture("/img/main1.jpg");
+  shop_.ClearRequests();
+  RunTaobao();
+  // 1.jpg is free, so the first candidate is fetched again; 2.jpg then stops the phase.
+  // The style sheets' second run adds 1.jpg and 2.gif (see RunningAgainSkipsWhatIsThere).
+  expected["123_Vantoq/主图及属性图/1.jpg"] = Pic("/img/main1.jpg");
+  expected["123_Vantoq/其他图片/1.jpg"] = Pic("/s/x2.jpg");
+  expected["123_Vantoq/其他图片/2.gif"] = Pic("/s/x3.gif");
+  EXPECT_EQ(FileTree(save_), expected);
+  EXPECT_EQ(shop_.RequestCount("/img/main1.jpg"), 1);
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：3个文件");
+}
+
+}  // namespace
+}  // namespace kelvrane::test

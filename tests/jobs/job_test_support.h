@@ -1,0 +1,124 @@
+// Helpers shared by the job tests: fixtures, a recording view of the window state, and a
+// listing of the files a job left behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/codepage.h"
+#include "base/text.h"
+#include "jobs/job_settings.h"
+#include "jobs/window_state.h"
+
+namespace kelvrane::test {
+
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream all;
+  all << file.rdbuf();
+  return all.str();
+}
+
+inline std::string Fixture(const std::string& name) {
+  const std::string bytes = ReadFileBytes(std::filesystem::path(KELVRANE_TEST_DATA) / name);
+  EXPECT_FALSE(bytes.empty()) << "missing fixture " << name;
+  return bytes;
+}
+
+// A GBK fixture with "{{BASE}}" (and "{{LINK}}") filled in.
+inline std::string FillTemplate(const std::string& bytes, const std::string& base,
+                                const std::string& link = {}) {
+  return TextReplace(TextReplace(bytes, "{{BASE}}", base), "{{LINK}}", link);
+}
+
+// Every file and folder below `root`: "a/b.jpg" -> its bytes, folders as "a/" -> "".
+// Names are UTF-8.
+inline std::map<std::string, std::string> FileTree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string relative = std::filesystem::relative(it->path(), root).string();
+    if (it->is_directory()) {
+      tree[relative + "/"] = "";
+    } else {
+      tree[relative] = ReadFileBytes(it->path());
+    }
+  }
+  return tree;
+}
+
+// Settings that fail fast: nothing in the tests waits long for a loopback answer.
+inline JobSettings QuickSettings() {
+  JobSettings settings = DefaultJobSettings();
+  settings.fetchLimits.connectSeconds = 2;
+  settings.fetchLimits.stallSeconds = 2;
+  return settings;
+}
+
+// Records what a job writes into the window state, in order.
+class StateRecorder {
+ public:
+  explicit StateRecorder(WindowState& state) {
+    state.AddListener([this](const StateChange& change) { Record(change); });
+  }
+
+  std::vector<int> progress() const { return Copy(progress_); }
+  std::vector<bool> buttonEnabled() const { return Copy(buttonEnabled_); }
+  std::vector<std::string> captions() const { return Copy(captions_); }       // UTF-8
+  std::vector<std::string> counterLabels() const { return Copy(counters_); }  // UTF-8
+
+ private:
+  template <class T>
+  std::vector<T> Copy(const std::vector<T>& values) const {
+    std::lock_guard lock(mutex_);
+    return values;
+  }
+
+  void Record(const StateChange& change) {
+    std::lock_guard lock(mutex_);
+    switch (change.what) {
+      case Changed::Progress:
+        progress_.push_back(change.progress);
+        break;
+      case Changed::ButtonEnabled:
+        buttonEnabled_.push_back(change.flag);
+        break;
+      case Changed::Text:
+        if (change.isAppend)
+          break;
+        if (change.text == TextControl::按钮2)
+          captions_.push_back(GbkToUtf8(change.value));
+        if (change.text == TextControl::透明标签4)
+          counters_.push_back(GbkToUtf8(change.value));
+        break;
+      case Changed::Tick:
+        break;
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<int> progress_;
+  std::vector<bool> buttonEnabled_;
+  std::vector<std::string> captions_;
+  std::vector<std::string> counters_;
+};
+
+// "新下载：1个文件", "新下载：2个文件" … up to `count`, after the empty label of a job start.
+inline std::vector<std::string> CounterSequence(int count, bool startsEmpty = true) {
+  std::vector<std::string> labels;
+  if (startsEmpty)
+    labels.push_back("");
+  for (int i = 1; i <= count; ++i)
+    labels.push_back("新下载：" + std::to_string(i) + "个文件");
+  return labels;
+}
+
+}  // namespace kelvrane::test

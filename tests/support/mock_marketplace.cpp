@@ -1,0 +1,75 @@
+#include "support/mock_marketplace.h"
+
+#include <algorithm>
+
+namespace kelvrane::test {
+
+MockMarketplace::MockMarketplace() {
+  server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request.target);
+    const auto found = answers_.find(request.target);
+    if (found == answers_.end()) {
+      response.status = 404;
+      response.set_content(NotFoundBody(), "text/html");
+      return;
+    }
+    response.status = found->second.status;
+    response.set_content(found->second.body, found->second.contentType.c_str());
+  });
+  server_.Start();
+}
+
+std::string MockMarketplace::Base() const {
+  return "http://127.0.0.1:" + std::to_string(server_.port());
+}
+
+std::string MockMarketplace::Url(std::string_view target) const {
+  return Base() + std::string(target);
+}
+
+void MockMarketplace::Serve(std::string_view target, std::string body, int status,
+                            std::string contentType) {
+  std::lock_guard lock(mutex_);
+  answers_[std::string(target)] = Answer{std::move(body), status, std::move(contentType)};
+}
+
+void MockMarketplace::ServePicture(std::string_view target) {
+  Serve(target, PictureBytes(target), 200, "image/jpeg");
+}
+
+void MockMarketplace::Remove(std::string_view target) {
+  std::lock_guard lock(mutex_);
+  if (const auto found = answers_.find(target); found != answers_.end())
+    answers_.erase(found);
+}
+
+std::string MockMarketplace::PictureBytes(std::string_view target) {
+  std::string bytes("\xFF\xD8\xFF\xE0", 4);
+  bytes.push_back('\0');
+  bytes += "picture:";
+  bytes += target;
+  bytes += std::string("\x00\x80\xFE\n", 4);
+  return bytes;
+}
+
+std::string MockMarketplace::NotFoundBody() {
+  return "<html>404 Not Found</html>";
+}
+
+std::vector<std::string> MockMarketplace::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+int MockMarketplace::RequestCount(std::string_view target) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count(requests_.begin(), requests_.end(), target));
+}
+
+void MockMarketplace::ClearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
+}  // namespace kelvrane::test

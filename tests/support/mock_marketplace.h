@@ -1,0 +1,60 @@
+// A marketplace on 127.0.0.1 for tests: serves registered bodies at the exact request
+// targets that arrive (path and query, undecoded), answers 404 to everything else and keeps
+// a record of the targets asked for. Bodies may be changed while it serves.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/loopback_server.h"
+
+namespace kelvrane::test {
+
+class MockMarketplace {
+ public:
+  // Starts serving at once.
+  MockMarketplace();
+  MockMarketplace(const MockMarketplace&) = delete;
+  MockMarketplace& operator=(const MockMarketplace&) = delete;
+
+  // "http://127.0.0.1:<port>", without a trailing slash.
+  std::string Base() const;
+  // Base() + target; `target` starts with "/".
+  std::string Url(std::string_view target) const;
+
+  // Answers GET `target` with `body` and `status`.
+  void Serve(std::string_view target, std::string body, int status = 200,
+             std::string contentType = "text/html; charset=GBK");
+  // Answers GET `target` with PictureBytes(target).
+  void ServePicture(std::string_view target);
+  // Forgets `target`: it is answered with 404 again.
+  void Remove(std::string_view target);
+
+  // The bytes that stand for the picture at `target`: different for every target, holding a
+  // NUL byte and bytes above 0x7F like real pictures do.
+  static std::string PictureBytes(std::string_view target);
+  // The body of every 404 answer.
+  static std::string NotFoundBody();
+
+  // Request targets in the order they arrived.
+  std::vector<std::string> Requests() const;
+  int RequestCount(std::string_view target) const;
+  void ClearRequests();
+
+ private:
+  struct Answer {
+    std::string body;
+    int status = 200;
+    std::string contentType;
+  };
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Answer, std::less<>> answers_;
+  std::vector<std::string> requests_;
+  LoopbackServer server_;
+};
+
+}  // namespace kelvrane::test
