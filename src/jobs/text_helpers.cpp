@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "base/codepage.h"
 #include "base/convert.h"
@@ -59,7 +60,7 @@ Text DecodeEntities(std::string_view text, std::string_view startMarker,
     return {};
 
   // Every reference's units are gathered and converted in one call; each reference gives
-  // at most one character, so this is the same as converting them one by one.
+  // at most one character and no zero unit, so this is the same as converting them one by one.
   // The items between end markers are read in place (as TextSplit would cut them: a trailing
   // empty item is dropped) rather than gathered into a list first.
   const Text numbers = TextReplace(text, startMarker);
@@ -72,7 +73,7 @@ Text DecodeEntities(std::string_view text, std::string_view startMarker,
     from = end + endMarker.size();
   }
   TextBuffer buffer;
-  buffer.Append(Utf16LeToGbk(units));
+  buffer.Append(CodeUnitsToText(Bytes(std::move(units))));
   buffer.Rewind();
   return buffer.ReadText();
 }
