@@ -11,9 +11,6 @@ namespace kelvrane {
 // The 46 column names, comma-separated, in GBK.
 Text CsvHeaderLine();
 
-// Number of fields in the row (the last three columns get none).
-inline constexpr int kCsvRowFields = 43;
-
 // One data row, built field by field in column order.
 class CsvRow {
  public:
