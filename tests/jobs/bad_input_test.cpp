@@ -1,0 +1,195 @@
+// Pages that are broken, hostile or missing: every job still runs all its phases, ends with
+// the button enabled and the bar at 0, and writes nothing outside the save folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/codepage.h"
+#include "job_test_support.h"
+#include "jobs/harvest_context.h"
+#include "support/loopback_server.h"
+#include "support/mock_marketplace.h"
+#include "support/test_environment.h"
+
+namespace kelvrane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RandomBytes(std::size_t size, unsigned seed, bool printable) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  const std::string alphabet = "abchtp:/.\"')(<>=_ jpgifn\r\n\\";
+  for (char& c : bytes) {
+    c = printable ? alphabet[random() % alphabet.size()] : static_cast<char>(random() % 256);
+  }
+  return bytes;
+}
+
+class BadInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempFolder("bad");
+    save_ = fs::path(root_) / "save";
+    fs::create_directories(save_);
+    state_.SetText(TextControl::编辑框2, Utf8ToGbk(save_.string()));
+    state_.SetTicked(TickControl::选择框3, false);
+  }
+
+  void Run(const std::string& address) {
+    state_.SetText(TextControl::编辑框4, Utf8ToGbk(address));
+    RunHarvestJob(state_, QuickSettings());
+  }
+
+  // Every phase ran, the window is idle again and only the save folder was written to.
+  void ExpectCleanEnd(const std::string& what) {
+    const std::vector<int> progress = recorder_.progress();
+    for (int value : {1, 10, 20, 25, 50, 70, 90}) {
+      EXPECT_NE(std::find(progress.begin(), progress.end(), value), progress.end())
+          << what << ": no progress " << value;
+    }
+    ASSERT_GE(progress.size(), 2u) << what;
+    EXPECT_EQ(progress[progress.size() - 2], 100) << what;
+    EXPECT_EQ(progress.back(), 0) << what;
+    EXPECT_EQ(recorder_.buttonEnabled(), (std::vector<bool>{false, true})) << what;
+    EXPECT_TRUE(state_.ButtonEnabled()) << what;
+    for (const auto& [name, bytes] : FileTree(root_)) {
+      EXPECT_EQ(name.rfind("save/", 0), 0u) << what << ": wrote " << name;
+    }
+  }
+
+  std::string root_;
+  fs::path save_;
+  MockMarketplace shop_;
+  WindowState state_;
+  StateRecorder recorder_{state_};
+};
+
+struct PageCase {
+  std::string name;
+  std::string body;  // "{{BASE}}" stands for the marketplace
+  int status;
+};
+
+std::string HugePage() {
+  std::string huge;
+  while (huge.size() < 3'000'000)
+    huge += Utf8ToGbk("<p>宝贝详情，纯棉面料。</p>\r\n");
+  return huge + "<img src=\"{{BASE}}/b/huge.jpg\"> http and no quote after it";
+}
+
+std::vector<PageCase> PageCases() {
+  return {
+      {"Garbage", RandomBytes(200'000, 1, true), 200},
+      {"Binary", RandomBytes(200'000, 2, false), 200},
+      {"Empty", "", 200},
+      {"NulInside",
+       std::string("<img src=\"{{BASE}}/b/a.jpg\">\0<img src=\"{{BASE}}/b/b.jpg\">", 56), 200},
+      {"Huge", HugePage(), 200},
+      {"MarkersWithoutTheirCuts", "descUrl g_config.dynamicScript(\"", 200},
+      {"EmptyDescriptionAddress", "data-tfs-url=\"\" descUrl\":\"\"", 200},
+      {"ErrorPage", "<html>gone <img src=\"{{BASE}}/b/e.jpg\"></html>", 404},
+      {"UnclosedStyleSheetUrl", "<link href=\"{{BASE}}/b/open.css\">", 200},
+  };
+}
+
+class BrokenPageTest : public BadInputTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(BrokenPageTest, JobEndsCleanly) {
+  shop_.ServePicture("/b/a.jpg");
+  shop_.ServePicture("/b/b.jpg");
+  shop_.ServePicture("/b/e.jpg");
+  shop_.ServePicture("/b/huge.jpg");
+  shop_.Serve("/b/open.css", "a{background:url(http://127.0.0.1:1/x.png", 200, "text/css");
+  shop_.Serve("/item.htm?id=1", FillTemplate(GetParam().body, shop_.Base()), GetParam().status);
+  Run(shop_.Url("/item.htm?id=1"));
+  ExpectCleanEnd(GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, BrokenPageTest, ::testing::ValuesIn(PageCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(BadInputTest, TextEndsAtTheFirstNul) {
+  shop_.ServePicture("/b/a.jpg");
+  shop_.ServePicture("/b/b.jpg");
+  shop_.Serve("/item.htm?id=1",
+              FillTemplate(
+                  std::string("<img src=\"{{BASE}}/b/a.jpg\">\0<img src=\"{{BASE}}/b/b.jpg\">", 56),
+                  shop_.Base()));
+  Run(shop_.Url("/item.htm?id=1"));
+  EXPECT_EQ(shop_.RequestCount("/b/a.jpg"), 1);
+  EXPECT_EQ(shop_.RequestCount("/b/b.jpg"), 0);
+}
+
+TEST_F(BadInputTest, ErrorPageBodyIsStillReadButErrorPicturesAreNotSaved) {
+  // A page answered with 404 is still read; a picture answered with 404 is not saved.
+  shop_.Serve("/item.htm?id=1", FillTemplate("<img src=\"{{BASE}}/b/e.jpg\">", shop_.Base()), 404);
+  Run(shop_.Url("/item.htm?id=1"));
+  EXPECT_EQ(shop_.RequestCount("/b/e.jpg"), 1);
+  EXPECT_EQ(FileTree(save_),
+            (std::map<std::string, std::string>{
+                {"1_Vantoq/", ""}, {"1_Vantoq/主图及属性图/", ""}, {"1_Vantoq/其他图片/", ""}}));
+  ExpectCleanEnd("404 page");
+}
+
+TEST_F(BadInputTest, UnreachableHostsEverywhere) {
+  const std::string dead = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+  shop_.Serve("/item.htm?id=1", "<link href=\"" + dead + "/s.css\"><img src=\"" + dead +
+                                    "/p.jpg\"><script>g_config.dynamicScript(\"" + dead +
+                                    "/d.js\")</script>");
+  Run(shop_.Url("/item.htm?id=1"));
+  ExpectCleanEnd("unreachable");
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：1个文件");
+  EXPECT_EQ(FileTree(save_ / "1_Vantoq/主图及属性图").size(), 0u);
+}
+
+// Names from a hostile page: backslashes, encoded separators and a climbing item id.
+std::string HostilePage() {
+  return "<img src=\"{{BASE}}/h/a\\..\\..\\x.jpg\">"
+         "<img src=\"{{BASE}}/h/..%5C..%5Cy.jpg\">"
+         "<img src=\"{{BASE}}/h/..\">"
+         "<script>g_config.dynamicScript(\"{{BASE}}/h/desc.js\");</script>"
+         "<link rel=\"stylesheet\" href=\"{{BASE}}/h/s.css\">";
+}
+
+class HostilePageTest : public BadInputTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HostilePageTest, NamesStayInsideTheSaveFolder) {
+  state_.SetTicked(TickControl::选择框2, GetParam());
+  // Serve every target the client may send for these names, encoded or not.
+  for (const std::string target :
+       {"/h/a\\..\\..\\x.jpg", "/h/a%5C..%5C..%5Cx.jpg", "/h/..%5C..%5Cy.jpg",
+        "/h/d\\..\\..\\evil.gif", "/h/d%5C..%5C..%5Cevil.gif", "/h/..\\..\\c.png",
+        "/h/..%5C..%5Cc.png"}) {
+    shop_.ServePicture(target);
+  }
+  shop_.Serve("/item.htm?id=../../x", FillTemplate(HostilePage(), shop_.Base()));
+  shop_.Serve("/h/desc.js",
+              FillTemplate("<img src=\"{{BASE}}/h/d\\..\\..\\evil.gif\">", shop_.Base()));
+  shop_.Serve("/h/s.css", FillTemplate("a{background:url({{BASE}}/h/..\\..\\c.png)}", shop_.Base()),
+              200, "text/css");
+  Run(shop_.Url("/item.htm?id=../../x"));
+  ExpectCleanEnd("hostile");
+
+  const auto tree = FileTree(save_);
+  if (GetParam()) {
+    EXPECT_EQ(tree.count(".._.._x_Vantoq/主图及属性图/1.jpg"), 1u);
+    EXPECT_EQ(tree.count(".._.._x_Vantoq/主图及属性图/2.jpg"), 1u);
+    EXPECT_EQ(tree.count(".._.._x_Vantoq/宝贝描述/A0.gif"), 1u);
+    EXPECT_EQ(tree.count(".._.._x_Vantoq/其他图片/1.png"), 1u);
+  } else {
+    for (const char* name :
+         {"a_.._.._x.jpg", "..%5C..%5Cy.jpg", "d_.._.._evil.gif", ".._.._c.png"}) {
+      EXPECT_EQ(tree.count(name), 1u) << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmartClassification, HostilePageTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace kelvrane::test
