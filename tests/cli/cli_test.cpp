@@ -1,0 +1,190 @@
+// kelvrane-cli run as a program against the mock marketplace: exit status, stdout, stderr
+// and the files it leaves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/codepage.h"
+#include "base/text.h"
+#include "support/mock_marketplace.h"
+#include "support/test_environment.h"
+
+extern char** environ;
+
+namespace kelvrane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream all;
+  all << file.rdbuf();
+  return all.str();
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs kelvrane-cli in `folder` with `arguments`; stdout and stderr are kept apart.
+CliRun RunCli(const fs::path& folder, const std::vector<std::string>& arguments) {
+  const fs::path outPath = fs::path(MakeTempFolder("cli-out")) / "out";
+  const fs::path errPath = outPath.parent_path() / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  std::vector<std::string> words = {KELVRANE_CLI_PATH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  CliRun run;
+  if (posix_spawn(&pid, KELVRANE_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+      run.status = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = ReadAll(outPath);
+  run.err = ReadAll(errPath);
+  return run;
+}
+
+std::string Fixture(const std::string& name) {
+  return ReadAll(fs::path(KELVRANE_TEST_DATA) / name);
+}
+
+std::map<std::string, std::string> FileTree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    tree[entry.is_directory() ? name + "/" : name] =
+        entry.is_directory() ? "" : ReadAll(entry.path());
+  }
+  return tree;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeTempFolder("cli");
+    const auto fill = [this](const std::string& name) {
+      return TextReplace(Fixture(name), "{{BASE}}", shop_.Base());
+    };
+    shop_.Serve("/c/item.htm?id=5", fill("item.html"));
+    shop_.Serve("/c/desc.js", fill("desc.js"));
+    shop_.Serve("/c/item.css", fill("item.css"), 200, "text/css");
+    for (const char* picture : {"/c/main.jpg", "/c/d.gif", "/c/bg.png", "/p/solo.png"}) {
+      shop_.ServePicture(picture);
+    }
+  }
+
+  std::string Pic(const std::string& target) const { return MockMarketplace::PictureBytes(target); }
+
+  fs::path folder_;
+  MockMarketplace shop_;
+};
+
+TEST_F(CliTest, HelpPrintsTheUsage) {
+  const CliRun run = RunCli(folder_, {"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("Usage: kelvrane-cli [--save-folder DIR]", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CliTest, UsageErrorsStopBeforeAnythingRuns) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--bogus", shop_.Url("/c/item.htm?id=5")},
+      {shop_.Url("/c/item.htm?id=5"), "--save-folder"},
+      {"--input", (folder_ / "missing.txt").string()},
+      {"--input", folder_.string()},
+      {"--save-folder", (folder_ / "not-there").string(), shop_.Url("/c/item.htm?id=5")},
+      {"--save-folder", "", shop_.Url("/c/item.htm?id=5")},
+  };
+  for (const auto& arguments : cases) {
+    const CliRun run = RunCli(folder_, arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Usage: kelvrane-cli"), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(shop_.Requests().empty());
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(CliTest, RunsEveryAddressInTurn) {
+  // The address file: blanks and a carriage return around a picture address, empty lines.
+  std::ofstream(folder_ / "list.txt") << "\r\n   " << shop_.Url("/p/solo.png") << "  \r\n\n";
+  fs::create_directories(folder_ / "保存");
+  const std::string item = shop_.Url("/c/item.htm?id=5");
+  const CliRun run = RunCli(folder_, {"--save-folder", "保存", "--no-csv", "--input", "list.txt",
+                                      item.substr(std::string("http://").size()), "no-dot"});
+
+  EXPECT_EQ(run.status, 1) << run.err;
+  // stdout: the log and the style-sheet list exactly as they were appended.
+  EXPECT_EQ(run.out, shop_.Url("/c/main.jpg") + "\r\n" + shop_.Url("/c/d.gif") + "\r\n" +
+                         shop_.Url("/c/item.css") + "\r\n\r\n" + shop_.Url("/c/bg.png") + "\r\n" +
+                         shop_.Url("/p/solo.png"));
+  EXPECT_NE(run.err.find("\n宝贝链接还未输入！\n"), std::string::npos) << run.err;
+  for (const char* label : {"\n新下载：1个文件\n", "\n新下载：3个文件\n"}) {
+    EXPECT_NE(run.err.find(label), std::string::npos) << label;
+  }
+
+  // The save folder is taken from the current directory; local links name it absolutely.
+  const fs::path save = folder_ / "保存";
+  const std::string link = "file://" + folder_.string() +
+                           "/%E4%BF%9D%E5%AD%98/5_Vantoq/%E5%AE%9D%E8%B4%9D%E6%8F%8F%E8%BF%B0/";
+  const std::map<std::string, std::string> expected = {
+      {"5_Vantoq/", ""},
+      {"5_Vantoq/主图及属性图/", ""},
+      {"5_Vantoq/主图及属性图/1.jpg", Pic("/c/main.jpg")},
+      {"5_Vantoq/宝贝描述/", ""},
+      {"5_Vantoq/宝贝描述/A0.gif", Pic("/c/d.gif")},
+      {"5_Vantoq/宝贝描述/详情.html", Utf8ToGbk("<p>描述<img src=\"" + link + "A0.gif\"></p>")},
+      {"5_Vantoq/其他图片/", ""},
+      {"5_Vantoq/其他图片/1.png", Pic("/c/bg.png")},
+      {"solo.png", Pic("/p/solo.png")},
+  };
+  EXPECT_EQ(FileTree(save), expected);
+}
+
+TEST_F(CliTest, FlagsUntickTheOptions) {
+  const CliRun run = RunCli(folder_, {"--no-page-pictures", "--no-classify", "--keep-links", "--",
+                                      shop_.Url("/c/item.htm?id=5")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Only the style-sheet phase ran, straight into the save folder (the current directory).
+  EXPECT_EQ(FileTree(folder_), (std::map<std::string, std::string>{{"bg.png", Pic("/c/bg.png")}}));
+  EXPECT_EQ(run.out, shop_.Url("/c/item.css") + "\r\n\r\n" + shop_.Url("/c/bg.png") + "\r\n");
+  EXPECT_EQ(shop_.RequestCount("/c/desc.js"), 0);
+}
+
+TEST_F(CliTest, SaveFolderKeepsItsSymbolicLinks) {
+  fs::create_directories(folder_ / "real");
+  fs::create_directory_symlink(folder_ / "real", folder_ / "via");
+  const CliRun run =
+      RunCli(folder_, {"--save-folder", "via", "--no-csv", shop_.Url("/c/item.htm?id=5")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string copy = ReadAll(folder_ / "real/5_Vantoq/宝贝描述/详情.html");
+  EXPECT_NE(copy.find("file://" + folder_.string() + "/via/5_Vantoq/"), std::string::npos) << copy;
+}
+
+}  // namespace
+}  // namespace kelvrane::test
