@@ -1,5 +1,6 @@
 #include "web/web_client.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -59,7 +60,6 @@ std::size_t ReceiveAnswer(char* data, std::size_t, std::size_t count, void* user
 struct RequestSpec {
   CURLU* url = nullptr;
   bool post = false;
-  long httpVersion = CURL_HTTP_VERSION_1_1;
   std::string_view body;
   curl_slist* headers = nullptr;
   std::string userName;
@@ -78,7 +78,7 @@ Bytes Perform(const WebClient::Root& root, const RequestSpec& spec) {
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, spec.httpVersion);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   web_detail::TransferLimits transferLimits(h, root.limits);
@@ -124,8 +124,8 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return TextUpper(a) == TextUpper(b);
 }
 
-// Builds the request address and checks that curl read back the same host and port, so that
-// a host part holding "@", "?" or the like cannot point the request somewhere else.
+// Builds the request address and checks that curl read back the same host and no user name, so
+// that a host part holding "@", "?" or the like cannot point the request somewhere else.
 UrlHandle RequestAddress(std::string_view scheme, const Text& host, int port, const Text& path) {
   const std::string address = std::string(scheme) + host + ":" + std::to_string(port) + path;
   UrlHandle url = web_detail::ParseWebAddress(address);
