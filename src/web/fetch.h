@@ -24,7 +24,12 @@ struct FetchResult {
   bool succeeded() const { return complete && status > 0 && status < 400; }
 };
 
-// The body of the answer, or empty Bytes when there was none.
+// The body of the answer, whatever its status, or empty Bytes when there was none. The
+// address is cut at its first "#"; only "http://" and "https://" addresses are fetched, with
+// hosts up to 256 bytes and path and query up to 2048 bytes. Spaces and bytes outside ASCII go
+// out percent-encoded. Redirects are followed, cookies are kept for the whole process, the
+// proxy comes from the environment and https certificates are checked. A transfer that breaks
+// off or stalls gives the part that arrived.
 Bytes FetchBytes(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits);
 
 // As FetchBytes, also telling whether the answer was a success.
