@@ -53,16 +53,16 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
   return false;
 }
 
-void UseChineseFont(QApplication& app) {
+}  // namespace
+
+void UseProgramFont() {
   const QString family = QStringLiteral("WenQuanYi Micro Hei");
   if (QFontDatabase::families().contains(family)) {
     QFont font(family);
     font.setPointSize(9);
-    app.setFont(font);
+    QApplication::setFont(font);
   }
 }
-
-}  // namespace
 
 Text DefaultSaveFolder() {
   const Text working = WorkingFolder();
@@ -96,7 +96,7 @@ int RunProgram(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Kelvrane"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ProgramIcon());
-  UseChineseFont(app);
+  UseProgramFont();
 
   TheWebClient() = std::make_unique<WebClient>();
   std::at_quick_exit(ReleaseWebClient);

@@ -13,6 +13,9 @@ int RunProgram(int argc, char** argv);
 // an archiver's temporary folder ("Rar$" in its path).
 Text DefaultSaveFolder();
 
+// The program's Chinese font for every widget, when it is installed.
+void UseProgramFont();
+
 // True when there is a screen to open the window on (or a platform that needs none).
 bool DisplayAvailable();
 

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 #include <cstdlib>
 
@@ -59,7 +60,21 @@ QMessageBox::Icon IconOf(int style) {
   }
 }
 
+bool OnWindowThread() {
+  return QCoreApplication::instance() &&
+         QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
 int ShowMessageBox(const Text& message, int style, const Text& caption) {
+  if (!OnWindowThread()) {
+    // Widgets belong to the window thread and a worker must never wait for it: the box is
+    // handed over and shown there, and the worker goes on as if OK was pressed.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [message, style, caption] { ShowMessageBox(message, style, caption); },
+        Qt::QueuedConnection);
+    return 0;
+  }
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   for (const auto& set : kButtonSets) {
     if (set.style == (style & 0x0F))
@@ -79,6 +94,8 @@ int ShowMessageBox(const Text& message, int style, const Text& caption) {
 }
 
 Text PickFolderDialog(const Text& title) {
+  if (!OnWindowThread())
+    return {};  // a worker cannot wait for the user's choice
   const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title),
                                                            QString(), QFileDialog::ShowDirsOnly);
   if (chosen.isEmpty())
@@ -102,6 +119,11 @@ QUrl TargetUrl(const Text& target) {
 void OpenTarget(const Text& target) {
   if (target.empty())
     return;
+  if (!OnWindowThread()) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [target] { OpenTarget(target); }, Qt::QueuedConnection);
+    return;
+  }
   QDesktopServices::openUrl(TargetUrl(target));
 }
 

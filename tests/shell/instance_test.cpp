@@ -19,7 +19,8 @@ namespace {
 
 QStringList LogLines(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
   return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -52,9 +53,10 @@ class InstanceTest : public QObject {
  private slots:
   void init() {
     folder_ = QString::fromStdString(test::MakeTempFolder("instance"));
-    for (const char* sub : {"runtime", "home", "data"}) QDir(folder_).mkdir(sub);
-    QFile::setPermissions(folder_ + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner);
+    for (const char* sub : {"runtime", "home", "data"})
+      QDir(folder_).mkdir(sub);
+    QFile::setPermissions(folder_ + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     log_ = folder_ + "/calls.log";
   }
 
@@ -94,7 +96,8 @@ class InstanceTest : public QObject {
   void withoutDisplayTheProgramSaysSoInOneLine() {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      env.remove(name);
     env.insert("XDG_RUNTIME_DIR", folder_ + "/runtime");
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(KELVRANE_PATH), {});

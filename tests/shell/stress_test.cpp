@@ -36,18 +36,22 @@ class StressTest : public QObject {
     constexpr int kRounds = 4000;
     std::atomic<bool> done = false;
     std::string expectedLog;
-    for (int i = 0; i < kRounds; ++i) expectedLog += "http://img/" + std::to_string(i) + ".jpg\r\n";
+    for (int i = 0; i < kRounds; ++i)
+      expectedLog += "http://img/" + std::to_string(i) + ".jpg\r\n";
 
     std::thread worker([&] {
       for (int i = 0; i < kRounds; ++i) {
         state.AppendToBox(TextControl::编辑框3, "http://img/" + std::to_string(i) + ".jpg\r\n");
-        state.SetText(TextControl::透明标签4, Gbk("新下载：") + std::to_string(i + 1) + Gbk("个文件"));
+        state.SetText(TextControl::透明标签4,
+                      Gbk("新下载：") + std::to_string(i + 1) + Gbk("个文件"));
         state.SetProgress(i % 101);
         state.SetText(TextControl::按钮2, i % 2 ? BusyCaption() : IdleCaption());
         state.SetButtonEnabled(i % 2 == 0);
         state.SetTicked(static_cast<TickControl>(i % 4), i % 3 != 0);
-        if (i % 50 == 0) state.SetText(TextControl::编辑框5, "<p>" + std::to_string(i) + "</p>");
-        if (i % 10 == 0) state.AppendToBox(TextControl::编辑框1, "a.css\r\n");
+        if (i % 50 == 0)
+          state.SetText(TextControl::编辑框5, "<p>" + std::to_string(i) + "</p>");
+        if (i % 10 == 0)
+          state.AppendToBox(TextControl::编辑框1, "a.css\r\n");
         // Reads from the worker as jobs do.
         (void)state.GetText(TextControl::编辑框2);
         (void)state.IsTicked(TickControl::选择框1);
