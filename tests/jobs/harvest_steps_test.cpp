@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -195,31 +196,62 @@ TEST(ReplaceInOrderTest, SameAsOneReplacementAfterAnother) {
       {"http://h/a.gihttp://z/b.jpg http://h/a.gif",
        {{"http://z/b.jpg", "file:///x"}, {"http://h/a.gif", "L"}}},
       {"http://x http://x", {{"http://x", "http://x/y"}, {"http://x/y", "Z"}}},
+      {"http://x/ahttp://x/ahttp://x/a", {{"http://x/ahttp://x/a", "Q"}, {"http://x/a", "R"}}},
+      {"\x81http://x/a http://x/a", {{"http://x/a", "L"}}},
       {"", {{a, "L"}}},
+      {a, {}},
   };
   for (const auto& [text, replacements] : cases) {
     EXPECT_EQ(ReplaceInOrder(text, replacements), OneByOne(text, replacements)) << text;
+    if (const auto onePass = ReplaceInOnePass(text, replacements)) {
+      EXPECT_EQ(*onePass, OneByOne(text, replacements)) << text;
+    }
   }
 }
 
-TEST(ReplaceInOrderTest, RandomDescriptionsAgreeWithOneByOne) {
+TEST(ReplaceInOrderTest, OnePassTakesAnOrdinaryDescription) {
+  std::string description;
+  std::vector<Replacement> links;
+  for (int i = 0; i < 50; ++i) {
+    const std::string address = "http://img.test/d/" + std::to_string(i % 40) + ".jpg";
+    description += Utf8ToGbk("<p>描述</p><img src=\"") + address + "\">";
+    links.push_back({address, "file:///tmp/s/A" + std::to_string(i) + ".jpg"});
+  }
+  const auto onePass = ReplaceInOnePass(description, links);
+  ASSERT_TRUE(onePass.has_value());
+  EXPECT_EQ(*onePass, OneByOne(description, links));
+}
+
+TEST(ReplaceInOrderTest, RandomTextsAgreeWithOneByOne) {
   std::mt19937 random(7);
-  const std::vector<std::string> pieces = {"http://h/", "a", "b.jpg",   "\"", "<img src=\"",
-                                           "\xB0\xA1",  "f", "file://", " ",  "http://"};
-  for (int round = 0; round < 300; ++round) {
+  const std::vector<std::string> pieces = {"http://h/",   "a",        "b.jpg", "\"",
+                                           "<img src=\"", "\xB0\xA1", "f",     "file://",
+                                           " ",           "http://",  "\x81",  "http://h/a"};
+  int onePassUsed = 0;
+  for (int round = 0; round < 2000; ++round) {
     std::string text;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 30; ++i)
       text += pieces[random() % pieces.size()];
     std::vector<Replacement> replacements;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 5; ++i) {
       std::string old = "http://h/";
       for (int j = 0; j < 1 + static_cast<int>(random() % 3); ++j) {
         old += pieces[1 + random() % 3];
       }
-      replacements.push_back({old, "file:///L" + std::to_string(i)});
+      const std::string replacement =
+          random() % 8 == 0 ? "http://h/a" : "file:///L" + std::to_string(i);
+      replacements.push_back({old, replacement});
     }
-    ASSERT_EQ(ReplaceInOrder(text, replacements), OneByOne(text, replacements)) << text;
+    const Text expected = OneByOne(text, replacements);
+    ASSERT_EQ(ReplaceInOrder(text, replacements), expected) << text;
+    if (const auto onePass = ReplaceInOnePass(text, replacements)) {
+      ++onePassUsed;
+      ASSERT_EQ(*onePass, expected) << text;
+    }
   }
+  // Both methods were exercised.
+  EXPECT_GT(onePassUsed, 200);
+  EXPECT_LT(onePassUsed, 2000);
 }
 
 }  // namespace
