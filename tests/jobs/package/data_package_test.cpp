@@ -200,6 +200,43 @@ TEST_P(DataPackageItemTest, SecondRunReplacesTheFiles) {
   }
 }
 
+// The harvest job runs the step after the description download when 选择框3 is ticked.
+TEST(HarvestJobPackageTest, HarvestWritesTheDataPackage) {
+  MockMarketplace marketplace;
+  const std::string host = marketplace.Base().substr(std::string("http://").size());
+  marketplace.Serve("/item.htm?id=600123", GbkFixture("tmall_item.html", host));
+  marketplace.Serve("/desc/tmall.html", GbkFixture("description.html", {}, true));
+  for (const char* picture : {"/img/TB1dress_front.jpg", "/img/TB1dress_back.jpg",
+                              "/img/TB2white.jpg", "/img/TB2black.jpg"}) {
+    marketplace.ServePicture(picture);
+  }
+  JobSettings settings = DefaultJobSettings();
+  settings.fetchLimits = {5, 5};
+  const fs::path save = fs::path(test::MakeTempFolder("harvest")) / "save";
+  fs::create_directories(save);
+  WindowState state;
+  state.SetText(TextControl::编辑框2, save.string());
+  state.SetText(TextControl::编辑框4, marketplace.Url("/item.htm?id=600123"));
+
+  RunHarvestJob(state, settings);
+
+  const std::string csvBytes = test::ReadFileBytes(save / "600123_Vantoq/600123_Vantoqcsv.csv");
+  const test::CsvRecords csv = test::ReadCsv(GbkToUtf8(csvBytes));
+  ASSERT_EQ(csv.records.size(), 2u);
+  ASSERT_EQ(csv.records[1].size(), 43u);
+  EXPECT_EQ(csv.records[1][0], "FooBar 新款连衣裙 2024");
+  const Text description = state.GetText(TextControl::编辑框5);
+  EXPECT_EQ(csv.records[1][25], GbkToUtf8(description));
+  EXPECT_NE(description.find(Gbk("进店看看")), std::string::npos);
+  EXPECT_EQ(description.find("<a "), std::string::npos);
+  for (const char* file :
+       {"d5f826ee95050d025d49d0eb326534a7.tbi", "d9855da341aa880e3d0ea323b612f949.tbi",
+        "A045BCD06701FC5C125A9678A3EC9C78.tbi", "248AE024B5B862EA63BEF28A3A4106AA.tbi"}) {
+    EXPECT_TRUE(fs::exists(save / "600123_Vantoq/600123_Vantoqcsv" / file)) << file;
+  }
+  EXPECT_TRUE(state.ButtonEnabled());
+}
+
 INSTANTIATE_TEST_SUITE_P(Marketplaces, DataPackageItemTest, testing::ValuesIn(ItemCases()),
                          [](const testing::TestParamInfo<ItemCase>& info) {
                            return info.param.name;
