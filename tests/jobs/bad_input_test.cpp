@@ -147,6 +147,18 @@ TEST_F(BadInputTest, UnreachableHostsEverywhere) {
   EXPECT_EQ(FileTree(save_ / "1_Vantoq/主图及属性图").size(), 0u);
 }
 
+TEST_F(BadInputTest, LocatorWhoseCutFindsNothingIsSkipped) {
+  // Both markers stand in the page, but neither cut has anything after it.
+  shop_.Serve("/item.htm?id=1", "descUrl g_config.dynamicScript(\"");
+  state_.SetText(TextControl::编辑框5, "kept");
+  Run(shop_.Url("/item.htm?id=1"));
+  EXPECT_EQ(state_.GetText(TextControl::编辑框5), "kept");
+  EXPECT_EQ(shop_.Requests(), std::vector<std::string>(2, "/item.htm?id=1"));
+  EXPECT_EQ(FileTree(save_), (std::map<std::string, std::string>{{"1_Vantoq/", ""},
+                                                                 {"1_Vantoq/主图及属性图/", ""}}));
+  ExpectCleanEnd("no cut");
+}
+
 // Names from a hostile page: backslashes, encoded separators and a climbing item id.
 std::string HostilePage() {
   return "<img src=\"{{BASE}}/h/a\\..\\..\\x.jpg\">"
