@@ -164,6 +164,8 @@ std::string HostilePage() {
   return "<img src=\"{{BASE}}/h/a\\..\\..\\x.jpg\">"
          "<img src=\"{{BASE}}/h/..%5C..%5Cy.jpg\">"
          "<img src=\"{{BASE}}/h/..\">"
+         "<img src=\"{{BASE}}/h/a.jpg/..\">"
+         "<img src=\"{{BASE}}/h/a.jpg/.\">"
          "<script>g_config.dynamicScript(\"{{BASE}}/h/desc.js\");</script>"
          "<link rel=\"stylesheet\" href=\"{{BASE}}/h/s.css\">";
 }
