@@ -80,6 +80,8 @@ SurveyDialog::SurveyDialog(const ShellSettings& settings, WebClient& client, QWi
 }
 
 void SurveyDialog::Submit() {
+  if (posting_)
+    return;
   // The contact loses every space, then its blanks at both ends (full-width ones too); the
   // user sees the cleaned text.
   contact_->setText(Q(TextReplace(G(contact_->text()), " ", "")));
@@ -96,7 +98,9 @@ void SurveyDialog::Submit() {
   }
   const Text answer = TextJoin({good_->isChecked() ? Gbk("好用。") : Gbk("不好用。"), contact});
   const Text endpoint = Utf8ToGbk(settings_.feedbackEndpoint + settings_.computerIdentifier);
+  posting_ = true;
   client_.PostForm(endpoint, TextJoin({"nl=", answer}));
+  posting_ = false;
   WriteWholeFile(SurveyMarkerPath(), AsBytes("OK"));
   accept();
 }

@@ -33,6 +33,7 @@ class SurveyDialog : public QDialog {
   QRadioButton* good_ = nullptr;
   QRadioButton* bad_ = nullptr;
   QLineEdit* contact_ = nullptr;
+  bool posting_ = false;  // the post lets events run; a second press must not post again
 };
 
 }  // namespace kelvrane::shell

@@ -63,15 +63,6 @@ inline QString Q(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
 
-// Starts a loopback server and waits until its accept loop runs, so that stopping it right
-// away cannot race with the loop's start.
-template <class Server>
-void StartAndWait(Server& server) {
-  server.Start();
-  while (!server.server().is_running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 }  // namespace kelvrane::test
 
 // main() of a window test program: the offscreen platform is chosen before the application

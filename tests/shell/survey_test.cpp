@@ -68,7 +68,7 @@ class SurveyTest : public QObject {
       received->contentType = req.get_header_value("Content-Type");
       res.set_content("thanks", "text/plain");
     });
-    test::StartAndWait(*server_);
+    server_->Start();
     settings_ = DefaultShellSettings();
     settings_.feedbackEndpoint = server_->Url("/qvbo/qq.asp?j_z7wn=");
     settings_.computerIdentifier = "0123abcd";

@@ -34,7 +34,7 @@ class UpdateTest : public QObject {
       requested = req.target;
       res.set_content(versionFile.toStdString(), "text/plain");
     });
-    test::StartAndWait(server);
+    server.Start();
 
     ShellSettings settings = DefaultShellSettings();
     settings.versionFileAddress = server.Url("/qvbo/var.txt");
