@@ -44,6 +44,11 @@ std::string SaveFolder(const std::string& given, std::string& error) {
     error = "the save folder " + given + " is not a folder";
     return {};
   }
+  // The jobs name files in GBK; a folder that GBK cannot name would swallow every write.
+  if (GbkToUtf8(Utf8ToGbk(folder.string())) != folder.string()) {
+    error = "the save folder " + folder.string() + " has characters that GBK cannot hold";
+    return {};
+  }
   return folder.string();
 }
 

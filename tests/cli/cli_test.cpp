@@ -111,8 +111,10 @@ TEST_F(CliTest, HelpPrintsTheUsage) {
 }
 
 TEST_F(CliTest, UsageErrorsStopBeforeAnythingRuns) {
+  fs::create_directories(folder_ / "emoji-\xF0\x9F\x98\x80");
   const std::vector<std::vector<std::string>> cases = {
       {},
+      {"--save-folder", "emoji-\xF0\x9F\x98\x80", shop_.Url("/c/item.htm?id=5")},
       {"--bogus", shop_.Url("/c/item.htm?id=5")},
       {shop_.Url("/c/item.htm?id=5"), "--save-folder"},
       {"--input", (folder_ / "missing.txt").string()},
@@ -127,7 +129,8 @@ TEST_F(CliTest, UsageErrorsStopBeforeAnythingRuns) {
     EXPECT_NE(run.err.find("Usage: kelvrane-cli"), std::string::npos) << run.err;
   }
   EXPECT_TRUE(shop_.Requests().empty());
-  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_TRUE(fs::is_empty(folder_ / "emoji-\xF0\x9F\x98\x80"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 TEST_F(CliTest, RunsEveryAddressInTurn) {
