@@ -18,6 +18,7 @@
 #include "shell/main_window.h"
 #include "shell/platform_hooks.h"
 #include "shell/single_instance.h"
+#include "shell/update_check.h"
 #include "web/web_client.h"
 
 namespace kelvrane::shell {

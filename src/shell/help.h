@@ -1,8 +1,7 @@
-// The help page the program carries, and the update check at start.
+// The help page the program carries.
 #pragma once
 
 #include "base/types.h"
-#include "shell/shell_settings.h"
 
 namespace kelvrane::shell {
 
@@ -12,9 +11,5 @@ Bytes HelpContent();
 Text HelpPath();
 // Writes the help page when it is missing (never replaces one) and opens it.
 void OpenHelp();
-
-// Fetches the version file; when it names a version above this one, says "请下载最新版本" and
-// opens the download page. Returns whether it did.
-bool CheckForUpdate(const ShellSettings& settings);
 
 }  // namespace kelvrane::shell

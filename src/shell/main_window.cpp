@@ -367,7 +367,7 @@ void MainWindow::Centre() {
   if (!screen)
     return;
   const QPoint centre = screen->availableGeometry().center();
-  move(centre.x() - 1068 / 2, centre.y() - 706 / 2);
+  move(centre.x() - kOuterWidth / 2, centre.y() - kOuterHeight / 2);
 }
 
 void MainWindow::BringForward() {

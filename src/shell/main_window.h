@@ -34,10 +34,12 @@ QString MainWindowTitle();
 // The program version the update check compares with.
 inline constexpr std::string_view kProgramVersion = "6.0";
 
-// Size of the window's client area: the form's outer size of 1068 x 706 less a fixed frame
-// of 3 pixels on each side and a 26-pixel title bar.
-inline constexpr int kClientWidth = 1062;
-inline constexpr int kClientHeight = 677;
+// The form's outer size, frame and title bar included, and its client area: the outer size
+// less a fixed frame of 3 pixels on each side and a 26-pixel title bar.
+inline constexpr int kOuterWidth = 1068;
+inline constexpr int kOuterHeight = 706;
+inline constexpr int kClientWidth = kOuterWidth - 2 * 3;
+inline constexpr int kClientHeight = kOuterHeight - 2 * 3 - 26;
 
 // Tray event codes: left button released, left double click, context menu.
 enum TrayCode { kTrayClick = 1, kTrayDoubleClick = 2, kTrayMenu = 3 };

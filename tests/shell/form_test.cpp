@@ -174,7 +174,7 @@ class FormTest : public QObject {
     QCOMPARE(window_->windowTitle(),
              QStringLiteral("《Kelvrane》 淘宝、天猫、1688阿里图片批量下载器 "
                             "（包含CSS图片分析并下载）店铺宝贝复制 V6.0"));
-    QCOMPARE(window_->size(), QSize(1062, 677));
+    QCOMPARE(window_->size(), QSize(1062, 674));
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
     const Qt::WindowFlags flags = window_->windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);

@@ -1,6 +1,6 @@
 // Makes the README's screenshot: runs the window on the X server of xvfb-run, harvests an item
 // from a mock marketplace on 127.0.0.1 and captures the screen with ImageMagick's `import`.
-//   xvfb-run -s "-screen 0 1094x709x24" build/tests/shell/shell_screenshot_tool docs/screenshot.png
+//   xvfb-run -s "-screen 0 1094x706x24" build/tests/shell/shell_screenshot_tool docs/screenshot.png
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>

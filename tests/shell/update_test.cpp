@@ -1,6 +1,6 @@
 // The update check at start against a version file on a loopback server.
-#include "shell/help.h"
 #include "shell/shell_settings.h"
+#include "shell/update_check.h"
 #include "shell_test_support.h"
 #include "support/loopback_server.h"
 

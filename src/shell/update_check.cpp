@@ -1,0 +1,21 @@
+#include "shell/update_check.h"
+
+#include "base/codepage.h"
+#include "base/convert.h"
+#include "base/platform.h"
+#include "shell/main_window.h"
+#include "web/fetch.h"
+
+namespace kelvrane::shell {
+
+bool CheckForUpdate(const ShellSettings& settings) {
+  const Text newest = AsText(FetchBytes(settings.versionFileAddress, settings.updateFetchLimits));
+  // Versions above this one by less than 1e-7 are rounding noise, not a new version.
+  if (newest.empty() || AsNumber(newest) - AsNumber(kProgramVersion) <= 1e-7)
+    return false;
+  ShowMessage(Gbk("请下载最新版本"));
+  ShellOpen(Utf8ToGbk(settings.downloadPage));
+  return true;
+}
+
+}  // namespace kelvrane::shell
