@@ -126,6 +126,8 @@ TEST(SinglePictureWorkersTest, TwoQuickPressesStartTwoWorkers) {
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // A write waits until the last worker's own write has let go of the state.
+  state.SetProgress(0);
   EXPECT_EQ(FileTree(save), (std::map<std::string, std::string>{
                                 {"one.jpg", MockMarketplace::PictureBytes("/w/one.jpg")},
                                 {"two.png", MockMarketplace::PictureBytes("/w/two.png")}}));
