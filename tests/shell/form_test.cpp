@@ -329,6 +329,8 @@ class FormTest : public QObject {
     QCOMPARE(Control<QLineEdit>("编辑框2")->text(), QStringLiteral("/srv/新图片"));
     QCOMPARE(state_->GetText(TextControl::编辑框2), Gbk("/srv/新图片"));
 
+    QCOMPARE(calls_->pickTitles, std::vector<std::string>(2, "选择要下载的位置"));
+
     Control<QPushButton>("按钮5")->click();
     QCOMPARE(calls_->Opened(), std::vector<std::string>{"/srv/新图片"});
   }

@@ -25,6 +25,7 @@ struct RecordedCalls {
   std::vector<std::string> messages;  // "caption|message"
   std::vector<std::string> opened;
   std::string folderToPick;  // what the folder browser answers
+  std::vector<std::string> pickTitles;
 
   std::vector<std::string> Messages() {
     std::lock_guard lock(mutex);
@@ -46,8 +47,9 @@ inline std::shared_ptr<RecordedCalls> RecordWindowCalls() {
                               GbkToUtf8(message));
     return 0;
   };
-  hooks.pickFolder = [calls](const Text&) {
+  hooks.pickFolder = [calls](const Text& title) {
     std::lock_guard lock(calls->mutex);
+    calls->pickTitles.push_back(GbkToUtf8(title));
     return Utf8ToGbk(calls->folderToPick);
   };
   hooks.shellOpen = [calls](const Text& target) {
