@@ -39,7 +39,9 @@ SurveyDialog::SurveyDialog(const ShellSettings& settings, WebClient& client, QWi
       settings_(settings),
       client_(client) {
   setObjectName(QStringLiteral("问卷调查"));
-  setWindowTitle(QString());
+  // A caption without text: an empty title would be replaced by the program's name on some
+  // desktops, a single space shows as nothing.
+  setWindowTitle(QStringLiteral(" "));
   setWindowModality(Qt::ApplicationModal);
   setFixedSize(kClientWidth, kClientHeight);
   move(50, 50);

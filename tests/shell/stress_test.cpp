@@ -71,8 +71,11 @@ class StressTest : public QObject {
     }
     worker.join();
 
-    QTRY_COMPARE(window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框3"))->toPlainText(),
-                 QString::fromStdString(expectedLog).replace("\r\n", "\n"));
+    // Every write was made before the join, so every update it queued is waiting now: one
+    // delivery of the posted events must bring every widget to the state's final values.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框3"))->toPlainText(),
+             QString::fromStdString(expectedLog).replace("\r\n", "\n"));
     QCOMPARE(state.GetText(TextControl::编辑框3), expectedLog);
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("透明标签4"))->text(),
              QStringLiteral("新下载：%1个文件").arg(kRounds));

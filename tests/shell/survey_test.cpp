@@ -78,7 +78,7 @@ class SurveyTest : public QObject {
 
   void windowLayout() {
     SurveyDialog survey(settings_, client_);
-    QCOMPARE(survey.windowTitle(), QString());
+    QCOMPARE(survey.windowTitle().trimmed(), QString());
     QCOMPARE(survey.pos(), QPoint(50, 50));
     QVERIFY(survey.isModal());
     auto* group = Child<QGroupBox>(&survey, "分组框1");
