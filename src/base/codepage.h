@@ -17,6 +17,8 @@ Text Utf16LeToGbk(std::string_view utf16le);
 std::string GbkToUtf16Le(std::string_view gbk);
 
 // Shorthand for program literals written in UTF-8 in the source.
-inline Text Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
+inline Text Gbk(std::string_view utf8) {
+  return Utf8ToGbk(utf8);
+}
 
 }  // namespace kelvrane

@@ -8,11 +8,15 @@
 
 namespace kelvrane {
 
-Text AsText(std::int32_t value);           // "%d"
-Text AsText(double value);                 // "%.13g"
-Text AsText(const Bytes& bytes);           // the bytes before the first NUL
-inline Text AsText(std::string_view t) { return Text(t); }
-inline Text AsText(const char* t) { return Text(t ? t : ""); }
+Text AsText(std::int32_t value);  // "%d"
+Text AsText(double value);        // "%.13g"
+Text AsText(const Bytes& bytes);  // the bytes before the first NUL
+inline Text AsText(std::string_view t) {
+  return Text(t);
+}
+inline Text AsText(const char* t) {
+  return Text(t ? t : "");
+}
 
 Bytes AsBytes(std::string_view t);
 Bytes AsBytes(std::int32_t value);  // 4 bytes, least significant first

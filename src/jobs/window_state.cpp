@@ -5,12 +5,20 @@
 namespace kelvrane {
 
 namespace {
-std::size_t Index(TextControl c) { return static_cast<std::size_t>(c); }
-std::size_t Index(TickControl c) { return static_cast<std::size_t>(c); }
+std::size_t Index(TextControl c) {
+  return static_cast<std::size_t>(c);
+}
+std::size_t Index(TickControl c) {
+  return static_cast<std::size_t>(c);
+}
 }  // namespace
 
-Text IdleCaption() { return Gbk("立即下载"); }
-Text BusyCaption() { return Gbk("正在下载中……"); }
+Text IdleCaption() {
+  return Gbk("立即下载");
+}
+Text BusyCaption() {
+  return Gbk("正在下载中……");
+}
 
 WindowState::WindowState() {
   ticks_.fill(true);  // all options are ticked at start
@@ -25,7 +33,8 @@ void WindowState::Change(const StateChange& change, Mutate mutate) {
     std::lock_guard lock(mutex_);
     mutate();
   }
-  for (const auto& listener : listeners_) listener(change);
+  for (const auto& listener : listeners_)
+    listener(change);
 }
 
 Text WindowState::GetText(TextControl control) const {

@@ -9,14 +9,20 @@
 
 namespace kelvrane::test {
 
-LoopbackServer::~LoopbackServer() { Stop(); }
+LoopbackServer::~LoopbackServer() {
+  Stop();
+}
 
 void LoopbackServer::Start() {
   port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("loopback server could not bind");
+  if (port_ <= 0)
+    throw std::runtime_error("loopback server could not bind");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
-  // The listening loop sets is_running() once it accepts connections.
-  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The listening loop sets is_running() once it accepts connections; the socket is bound
+  // already, so a client that comes earlier waits in the backlog.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server_.is_running() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LoopbackServer::Stop() {
@@ -32,7 +38,8 @@ std::string LoopbackServer::Url(std::string_view path) const {
 
 int UnusedLoopbackPort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 9;
+  if (fd < 0)
+    return 9;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

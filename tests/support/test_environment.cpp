@@ -15,9 +15,11 @@ std::string& Root() {
 }  // namespace
 
 std::string IsolateTestEnvironment() {
-  if (!Root().empty()) return Root();
+  if (!Root().empty())
+    return Root();
   std::string pattern = (std::filesystem::temp_directory_path() / "kelvrane-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   Root() = pattern;
   namespace fs = std::filesystem;
   fs::create_directories(fs::path(pattern) / "home");
@@ -36,7 +38,8 @@ std::string IsolateTestEnvironment() {
 
 std::string MakeTempFolder(const std::string& hint) {
   std::string pattern = IsolateTestEnvironment() + "/" + hint + "-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
 
