@@ -242,10 +242,10 @@ bool PathExists(std::string_view path) {
     struct stat info {};
     return ::lstat(native.c_str(), &info) == 0;
   }
-  std::string folder = slash == std::string::npos ? "." : native.substr(0, slash);
-  if (folder.empty()) {
-    folder = "/";
-  }
+  // The folder to list: the current one for a bare name, the root for "/name".
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? std::string("/")
+                                                        : native.substr(0, slash);
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) {
     return false;
