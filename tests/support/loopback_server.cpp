@@ -14,26 +14,28 @@ LoopbackServer::~LoopbackServer() {
 }
 
 void LoopbackServer::Start() {
-  port_ = server_.bind_to_any_port("127.0.0.1");
+  port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0)
     throw std::runtime_error("loopback server could not bind");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
   // The listening loop sets is_running() once it accepts connections; the socket is bound
   // already, so a client that comes earlier waits in the backlog.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!server_.is_running() && std::chrono::steady_clock::now() < giveUp)
+  while (!server_->is_running() && std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LoopbackServer::Stop() {
   if (thread_.joinable()) {
-    server_.stop();
+    server_->stop();
     thread_.join();
   }
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  const bool secure = dynamic_cast<const httplib::SSLServer*>(server_.get()) != nullptr;
+  return std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) +
+         std::string(path);
 }
 
 int UnusedLoopbackPort() {

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,21 +13,24 @@ namespace kelvrane::test {
 
 class LoopbackServer {
  public:
-  LoopbackServer() = default;
+  LoopbackServer() : server_(std::make_unique<httplib::Server>()) {}
+  // An https server with the given certificate and key files.
+  LoopbackServer(const char* certificatePath, const char* keyPath)
+      : server_(std::make_unique<httplib::SSLServer>(certificatePath, keyPath)) {}
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  httplib::Server& server() { return server_; }
+  httplib::Server& server() { return *server_; }
   // Binds to a free port and serves on a background thread; returns once it accepts.
   void Start();
   void Stop();
   int port() const { return port_; }
-  // "http://127.0.0.1:<port>" + path
+  // "http://127.0.0.1:<port>" + path ("https://" for a secure server)
   std::string Url(std::string_view path = "/") const;
 
  private:
-  httplib::Server server_;
+  std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
 };

@@ -290,21 +290,16 @@ TEST(FetchRefusalTest, RefusedPortGivesEmptyBytes) {
 
 // A server whose certificate nobody vouches for is not trusted.
 TEST(FetchSecureTest, UntrustedCertificateGivesEmptyBytes) {
-  httplib::SSLServer server(KELVRANE_TEST_DATA "/loopback-cert.pem",
-                            KELVRANE_TEST_DATA "/loopback-key.pem");
-  ASSERT_TRUE(server.is_valid());
+  test::LoopbackServer server(KELVRANE_TEST_DATA "/loopback-cert.pem",
+                              KELVRANE_TEST_DATA "/loopback-key.pem");
+  ASSERT_TRUE(server.server().is_valid());
   std::atomic<int> answered{0};
-  server.Get("/", [&answered](const httplib::Request&, httplib::Response& res) {
+  server.server().Get("/", [&answered](const httplib::Request&, httplib::Response& res) {
     ++answered;
     res.set_content("secret", "text/plain");
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&server] { server.listen_after_bind(); });
-  while (!server.is_running())
-    std::this_thread::yield();
-  const FetchResult result = FetchChecked("https://127.0.0.1:" + std::to_string(port) + "/");
-  server.stop();
-  serving.join();
+  server.Start();
+  const FetchResult result = FetchChecked(server.Url("/"));
   EXPECT_TRUE(result.body.empty());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(answered, 0);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/platform.h"
+#include "support/loopback_server.h"
 #include "web/raw_listener.h"
 
 namespace kelvrane {
@@ -180,23 +181,20 @@ TEST(WebClientTest, GetReadsAnAddressWithBackslashes) {
 }
 
 TEST(WebClientTest, SecurePostRefusesPortsInTheAddressAndUntrustedServers) {
-  httplib::SSLServer server(KELVRANE_TEST_DATA "/loopback-cert.pem",
-                            KELVRANE_TEST_DATA "/loopback-key.pem");
-  ASSERT_TRUE(server.is_valid());
+  test::LoopbackServer server(KELVRANE_TEST_DATA "/loopback-cert.pem",
+                              KELVRANE_TEST_DATA "/loopback-key.pem");
+  ASSERT_TRUE(server.server().is_valid());
   std::atomic<int> answered{0};
-  server.Post("/form", [&answered](const httplib::Request&, httplib::Response& res) {
+  server.server().Post("/form", [&answered](const httplib::Request&, httplib::Response& res) {
     ++answered;
     res.set_content("secret", "text/plain");
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&server] { server.listen_after_bind(); });
-  while (!server.is_running())
-    std::this_thread::yield();
+  server.Start();
+  const int port = server.port();
   WebClient client(kShortLimits);
   EXPECT_TRUE(client.PostSecure("https://127.0.0.1/form", "x=1", port).empty());
   EXPECT_TRUE(client.PostSecure("127.0.0.1:" + std::to_string(port) + "/form", "x=1").empty());
-  server.stop();
-  serving.join();
+  server.Stop();
   EXPECT_EQ(answered, 0);
 }
 
