@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ struct ItemCase {
   std::vector<std::string> failingPictures;     // targets answered with an error
   std::string descriptionAfter;                 // fixture that 编辑框5 holds after the step
 };
+
+// Shown in test listings and failure messages instead of a dump of the bytes.
+void PrintTo(const ItemCase& item, std::ostream* out) {
+  *out << item.name;
+}
 
 const std::vector<ItemCase>& ItemCases() {
   static const std::vector<ItemCase> cases = {
