@@ -47,6 +47,19 @@ TransferLimits::TransferLimits(CURL* easy, const FetchLimits& limits)
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 }
 
+void SetWebRequest(CURL* easy, CURLU* url, long httpVersion, const char* agent) {
+  constexpr const char* kWebProtocols = "http,https";
+  constexpr long kMaxRedirects = 30;
+  curl_easy_setopt(easy, CURLOPT_CURLU, url);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebProtocols);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, httpVersion);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, agent);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+}
+
 int TransferLimits::Check(curl_off_t movedBytes) {
   const auto now = std::chrono::steady_clock::now();
   curl_off_t connectMicroseconds = 0;

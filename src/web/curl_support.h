@@ -59,6 +59,11 @@ class TransferLimits {
   curl_off_t lastBytes_ = -1;
 };
 
+// What every request of this layer asks of curl: the parsed address, http and https only (also
+// when following a redirect), redirects followed, the HTTP version, the agent text, and no
+// signals (requests run on many threads).
+void SetWebRequest(CURL* easy, CURLU* url, long httpVersion, const char* agent);
+
 // Size limits of an address's parts, in bytes.
 inline constexpr std::size_t kMaxHostBytes = 256;
 inline constexpr std::size_t kMaxUserBytes = 128;

@@ -20,8 +20,6 @@ using web_detail::UrlHandle;
 
 constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr const char* kAcceptHeader = "Accept: */*";
-constexpr const char* kWebProtocols = "http,https";
-constexpr long kMaxRedirects = 30;
 // curl's receive buffer: the largest piece handed over at once.
 constexpr long kReadChunkBytes = 102400;
 // A body announced by Content-Length is given its room at once, up to this size; a larger
@@ -133,17 +131,10 @@ FetchResult FetchChecked(std::string_view address, const FetchLimits& limits) {
 
     BodySink sink{easy.get(), &result.body.mutable_str()};
     CURL* h = easy.get();
-    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kWebProtocols);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent);
+    web_detail::SetWebRequest(h, url.get(), CURL_HTTP_VERSION_1_0, kAgent);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_SHARE, setup->share);
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     web_detail::TransferLimits transferLimits(h, limits);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReadChunkBytes);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);

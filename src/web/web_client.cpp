@@ -28,13 +28,11 @@ namespace {
 
 constexpr const char* kAgent = "cctv.mtv";
 constexpr const char* kFormContentType = "Content-Type: application/x-www-form-urlencoded";
-constexpr const char* kWebProtocols = "http,https";
 constexpr std::string_view kPlainPrefix = "http://";
 constexpr std::string_view kSecurePrefix = "https://";
 constexpr int kDefaultPort = 80;
 constexpr int kDefaultSecurePort = 443;
 constexpr std::size_t kReadChunkBytes = 2048;
-constexpr long kMaxRedirects = 30;
 
 // Hands the answer over in pieces of at most 2048 bytes and lets the calling thread's window
 // handle its pending events after each piece, so that a window thread stays responsive.
@@ -73,14 +71,7 @@ Bytes Perform(const WebClient::Root& root, const RequestSpec& spec) {
     return answer;
   AnswerSink sink{&answer.mutable_str()};
   CURL* h = easy.get();
-  curl_easy_setopt(h, CURLOPT_CURLU, spec.url);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kWebProtocols);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  web_detail::SetWebRequest(h, spec.url, CURL_HTTP_VERSION_1_1, kAgent);
   web_detail::TransferLimits transferLimits(h, root.limits);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kReadChunkBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveAnswer);
