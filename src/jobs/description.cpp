@@ -72,13 +72,13 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
   if (!address)
     return;
 
-  const Text description = AsText(JobFetchBytes(context.settings, *address));
+  const Text description = AsText(context.fetcher.FetchText(*address));
   const TextList candidates = FindAllMatchTexts(kAddressPattern, description);
   Text copy = ShowAndClean(state, description);
 
   Text folder = PhaseFolder(context, Gbk("\\宝贝描述"));
   const bool keepsCopy = !context.jobFolderName.empty();
-  if (keepsCopy && PathExists(TextJoin({folder, CopyFileName()}))) {
+  if (keepsCopy && context.fetcher.PathExists(TextJoin({folder, CopyFileName()}))) {
     copy = AsText(ReadWholeFile(TextJoin({folder, CopyFileName()})));
   }
 
@@ -114,7 +114,9 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
 
   if (keepsCopy) {
     copy = ReplaceInOrder(copy, links);
-    WriteWholeFile(TextJoin({folder, CopyFileName()}), AsBytes(copy));
+    const Text copyPath = TextJoin({folder, CopyFileName()});
+    context.fetcher.Settle(copyPath);
+    WriteWholeFile(copyPath, AsBytes(copy));
     state.SetText(TextControl::编辑框5, copy);
   }
 }
@@ -132,6 +134,7 @@ Text LetterDigitName(int number, bool byDownload) {
 void RunDescription(HarvestContext& context) {
   for (const DescriptionLocator& locator : kLocators)
     RunLocator(context, locator);
+  context.fetcher.Finish();
   context.state.SetProgress(kProgressAfterDescription);
 }
 

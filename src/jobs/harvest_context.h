@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "jobs/job_fetcher.h"
 #include "jobs/job_settings.h"
 #include "jobs/window_state.h"
 
@@ -13,6 +14,7 @@ struct HarvestContext {
   Text jobFolderName;  // empty, or "\\" + a folder name
   Text pageText;       // the item page with every ")" replaced by "\""
   int downloadCounter = 0;
+  JobFetcher fetcher{settings};  // every fetch of the job
 };
 
 // Runs one whole harvest job on the calling thread.

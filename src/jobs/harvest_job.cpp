@@ -40,7 +40,7 @@ void RunHarvestJob(WindowState& state, const JobSettings& settings) {
                               : Text();
   if (state.IsTicked(TickControl::选择框1)) {
     context.pageText = TextReplace(
-        AsText(JobFetchBytes(settings, state.GetText(TextControl::编辑框4))), ")", "\"");
+        AsText(context.fetcher.FetchText(state.GetText(TextControl::编辑框4))), ")", "\"");
     RunMainPictures(context);
     RunDescription(context);
     RunDataPackage(context);

@@ -74,20 +74,14 @@ void LogLine(HarvestContext& context, std::string_view address) {
   context.state.AppendToBox(TextControl::编辑框3, TextJoin({address, "\r\n"}));
 }
 
-void SavePicture(const JobSettings& settings, std::string_view address, std::string_view path) {
-  FetchResult answer = JobFetchChecked(settings, address);
-  if (answer.succeeded())
-    WriteWholeFile(path, answer.body);
-}
-
 PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
                             std::string_view folder, std::string_view fileName) {
   const Text path = TextJoin({folder, fileName});
-  if (PathExists(path))
+  if (context.fetcher.PathExists(path))
     return PictureStep::Skipped;
   ++context.downloadCounter;
   context.state.SetText(TextControl::透明标签4, CounterLabel(context.downloadCounter));
-  SavePicture(context.settings, address, path);
+  context.fetcher.SavePicture(address, path);
   return PictureStep::Downloaded;
 }
 

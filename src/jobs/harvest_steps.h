@@ -41,14 +41,11 @@ Text CounterLabel(int count);
 // Appends address + "\r\n" to the log box 编辑框3.
 void LogLine(HarvestContext& context, std::string_view address);
 
-// Fetches a picture and writes it to `path`, but only when the fetch succeeded: a failed
-// fetch leaves no file behind, so that a later run fetches the picture again.
-void SavePicture(const JobSettings& settings, std::string_view address, std::string_view path);
-
 enum class PictureStep { Skipped, Downloaded };
 
 // folder + fileName: skipped when that path exists; otherwise the download counter and its
-// label go up and the picture is saved (SavePicture).
+// label go up and the picture is saved (JobFetcher::SavePicture: a failed fetch leaves no
+// file behind, so that a later run fetches the picture again).
 PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
                             std::string_view folder, std::string_view fileName);
 

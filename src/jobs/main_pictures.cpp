@@ -45,6 +45,7 @@ void RunMainPictures(HarvestContext& context) {
       continue;
     ++pictureNumber;
   }
+  context.fetcher.Finish();
   context.state.SetProgress(20);
 }
 

@@ -4,6 +4,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "jobs/harvest_steps.h"
+#include "jobs/job_fetcher.h"
 
 namespace kelvrane {
 
@@ -18,10 +19,12 @@ void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
     Text folder = state.GetText(TextControl::编辑框2);
     ApplySeparatorRule(folder);
     const Text path = TextJoin({folder, name});
-    if (!PathExists(path)) {
+    JobFetcher fetcher(settings);
+    if (!fetcher.PathExists(path)) {
       const int count = 1;
       state.SetText(TextControl::透明标签4, CounterLabel(count));
-      SavePicture(settings, address, path);
+      fetcher.SavePicture(address, path);
+      fetcher.Finish();
     }
   }
   state.SetProgress(100);

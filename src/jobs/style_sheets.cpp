@@ -24,7 +24,7 @@ void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordina
   WindowState& state = context.state;
   state.SetProgress(state.Progress() + ordinal);
   state.AppendToBox(TextControl::编辑框1, TextJoin({sheetAddress, "\r\n\r\n"}));
-  const Text sheet = AsText(JobFetchBytes(context.settings, sheetAddress));
+  const Text sheet = AsText(context.fetcher.FetchText(sheetAddress));
   int pictureNumber = 1;
   for (const Text& match : FindAllMatchTexts(kUrlPattern, sheet)) {
     const Text kind = PictureKind(match);
@@ -48,7 +48,7 @@ void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordina
 void RunStyleSheets(HarvestContext& context) {
   context.state.SetProgress(kProgressAtStart);
   const Text secondPage =
-      AsText(JobFetchBytes(context.settings, context.state.GetText(TextControl::编辑框4)));
+      AsText(context.fetcher.FetchText(context.state.GetText(TextControl::编辑框4)));
   const TextList matches = FindAllMatchTexts(kAddressPattern, secondPage);
   const Text otherFolder = Gbk("\\其他图片");
   int ordinal = 0;
@@ -61,6 +61,7 @@ void RunStyleSheets(HarvestContext& context) {
       continue;
     RunStyleSheet(context, address, ordinal, folder);
   }
+  context.fetcher.Finish();
 }
 
 }  // namespace kelvrane

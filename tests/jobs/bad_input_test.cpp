@@ -153,7 +153,8 @@ TEST_F(BadInputTest, LocatorWhoseCutFindsNothingIsSkipped) {
   state_.SetText(TextControl::编辑框5, "kept");
   Run(shop_.Url("/item.htm?id=1"));
   EXPECT_EQ(state_.GetText(TextControl::编辑框5), "kept");
-  EXPECT_EQ(shop_.Requests(), std::vector<std::string>(2, "/item.htm?id=1"));
+  // The style-sheet phase reads the page the job already holds.
+  EXPECT_EQ(shop_.Requests(), std::vector<std::string>(1, "/item.htm?id=1"));
   EXPECT_EQ(FileTree(save_), (std::map<std::string, std::string>{{"1_Vantoq/", ""},
                                                                  {"1_Vantoq/主图及属性图/", ""}}));
   ExpectCleanEnd("no cut");

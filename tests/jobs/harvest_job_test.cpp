@@ -128,8 +128,9 @@ TEST_F(HarvestJobTest, TaobaoItemWithSmartClassification) {
   EXPECT_EQ(recorder_.captions(), (std::vector<std::string>{"正在下载中……", "立即下载"}));
   EXPECT_EQ(recorder_.counterLabels(), CounterSequence(11));
   EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：11个文件");
-  // Links and other non-pictures are never fetched; the page is fetched twice.
-  EXPECT_EQ(shop_.RequestCount("/item.htm?id=123&ns=1"), 2);
+  // Links and other non-pictures are never fetched; the page is fetched once, and the
+  // style-sheet phase reads the text the job holds.
+  EXPECT_EQ(shop_.RequestCount("/item.htm?id=123&ns=1"), 1);
   EXPECT_EQ(shop_.RequestCount("/shop.htm"), 0);
   EXPECT_EQ(shop_.RequestCount("/s/font.woff"), 0);
   EXPECT_EQ(shop_.RequestCount("/img/icon.png"), 0);
@@ -199,9 +200,9 @@ TEST_F(HarvestJobTest, RunningAgainSkipsWhatIsThere) {
   EXPECT_EQ(FileTree(save_), expected);
   EXPECT_EQ(Log(), LogOf(kTaobaoLog));
   EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：2个文件");
-  EXPECT_EQ(shop_.Requests(), (std::vector<std::string>{"/item.htm?id=123&ns=1", "/desc/tb.js",
-                                                        "/item.htm?id=123&ns=1", "/css/item.css",
-                                                        "/s/x2.jpg", "/s/x3.gif"}));
+  EXPECT_EQ(shop_.Requests(),
+            (std::vector<std::string>{"/item.htm?id=123&ns=1", "/desc/tb.js", "/css/item.css",
+                                      "/s/x2.jpg", "/s/x3.gif"}));
 }
 
 TEST_F(HarvestJobTest, NumberingAroundFilesAlreadyThere) {

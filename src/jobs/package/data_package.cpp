@@ -68,10 +68,11 @@ void RunDataPackage(HarvestContext& context) {
 
   PackageFolder folder = MakePackageFolder(state, context.jobFolderName);
   const PropertyFacts properties = ReadProperties(page);
-  const Text propertyEntries = StorePropertyPictures(properties.pictures, folder, settings);
+  const Text propertyEntries = StorePropertyPictures(properties.pictures, folder, context.fetcher);
   row.Bare(properties.values);
 
-  const Text mainEntries = StoreMainPictures(page, state, context.jobFolderName, folder, settings);
+  const Text mainEntries =
+      StoreMainPictures(page, state, context.jobFolderName, folder, context.fetcher);
   const Text pictureField = mainEntries + propertyEntries;
 
   Text combinations = SaleCombinations(page);
@@ -96,7 +97,9 @@ void RunDataPackage(HarvestContext& context) {
   row.Bare(kMerchantCode);
   row.Quoted(properties.aliases);
 
-  WriteCsvFile(CsvFilePath(folder.baseFolder, context.jobFolderName), row);
+  const Text csvPath = CsvFilePath(folder.baseFolder, context.jobFolderName);
+  context.fetcher.Settle(csvPath);
+  WriteCsvFile(csvPath, row);
 }
 
 }  // namespace kelvrane

@@ -63,24 +63,18 @@ Text PackagePictureName(std::string_view address, DigitCase digits) {
   return digits == DigitCase::Upper ? TextUpper(digest) : digest;
 }
 
-void StorePackagePicture(std::string_view address, std::string_view path,
-                         const JobSettings& settings) {
-  const FetchResult fetched = JobFetchChecked(settings, address);
-  if (fetched.succeeded())
-    WriteWholeFile(path, fetched.body);
-}
-
 Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
-                           const PackageFolder& folder, const JobSettings& settings) {
+                           const PackageFolder& folder, JobFetcher& fetcher) {
   std::vector<Text> entries;
   entries.reserve(pictures.size());
   std::size_t size = 0;
   for (const PropertyPicture& picture : pictures) {
     const Text name = PackagePictureName(picture.address, DigitCase::Upper);
-    StorePackagePicture(picture.address, PicturePath(folder, name), settings);
+    fetcher.SavePicture(picture.address, PicturePath(folder, name));
     entries.push_back(TextJoin({name, kPropertyEntryRole, picture.valueId, kPropertyEntryEnd}));
     size += entries.back().size();
   }
+  fetcher.Finish();
   Text field;
   field.reserve(size);
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
@@ -89,8 +83,7 @@ Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
 }
 
 Text StoreMainPictures(std::string_view pageText, const WindowState& state,
-                       std::string_view jobFolderName, PackageFolder& folder,
-                       const JobSettings& settings) {
+                       std::string_view jobFolderName, PackageFolder& folder, JobFetcher& fetcher) {
   const ThumbnailKind* kind = nullptr;
   for (const ThumbnailKind& candidate : kThumbnailKinds) {
     if (Contains(pageText, candidate.test)) {
@@ -109,11 +102,12 @@ Text StoreMainPictures(std::string_view pageText, const WindowState& state,
   for (std::size_t i = 1; i < items.size(); ++i) {
     const Text address = FirstItem(items[i], kind->thumbnailSuffix);
     const Text name = PackagePictureName(address, DigitCase::Lower);
-    StorePackagePicture(TextJoin({kind->fetchPrefix, address, kind->fetchSuffix}),
-                        PicturePath(folder, name), settings);
+    fetcher.SavePicture(TextJoin({kind->fetchPrefix, address, kind->fetchSuffix}),
+                        PicturePath(folder, name));
     entries +=
         TextJoin({name, kMainEntryRole, AsText(static_cast<std::int32_t>(i - 1)), kMainEntryEnd});
   }
+  fetcher.Finish();
   return entries;
 }
 

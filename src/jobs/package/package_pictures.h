@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/types.h"
-#include "jobs/job_settings.h"
+#include "jobs/job_fetcher.h"
 #include "jobs/package/item_facts.h"
 #include "jobs/window_state.h"
 
@@ -28,21 +28,20 @@ Text AddressName(std::string_view address);
 enum class DigitCase { Lower, Upper };
 Text PackagePictureName(std::string_view address, DigitCase digits);
 
-// Fetches the address and writes the bytes, unchanged, to the path. A fetch that gets no
-// answer or an error status writes nothing, so no empty or error-page picture is imported.
-void StorePackagePicture(std::string_view address, std::string_view path,
-                         const JobSettings& settings);
+// Each picture is saved through the job's fetcher (JobFetcher::SavePicture): a fetch that gets
+// no answer or an error status writes nothing, so no empty or error-page picture is imported;
+// the bytes of a good answer are written unchanged. Both functions return once their pictures
+// have landed.
 
 // Stores each property picture (upper-case names) and gives their entries, the entry of the
 // last property first.
 Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
-                           const PackageFolder& folder, const JobSettings& settings);
+                           const PackageFolder& folder, JobFetcher& fetcher);
 
 // Finds the page's thumbnail list, stores each main picture (lower-case names) and gives their
 // entries in list order. For some list kinds the package folder is made again from a fresh
 // read of 编辑框2; `folder` is then updated.
 Text StoreMainPictures(std::string_view pageText, const WindowState& state,
-                       std::string_view jobFolderName, PackageFolder& folder,
-                       const JobSettings& settings);
+                       std::string_view jobFolderName, PackageFolder& folder, JobFetcher& fetcher);
 
 }  // namespace kelvrane

@@ -105,7 +105,8 @@ TEST_F(PackagePicturesTest, PropertyPicturesLastFirstInUpperCase) {
   const std::vector<PropertyPicture> pictures = {{"1:1", "http://p.test/a.jpg"},
                                                  {"1:2", "http://p.test/b.jpg"},
                                                  {"1:3", "http://p.test/c.jpg"}};
-  EXPECT_EQ(StorePropertyPictures(pictures, folder, settings_),
+  JobFetcher fetcher(settings_);
+  EXPECT_EQ(StorePropertyPictures(pictures, folder, fetcher),
             "792069DF363C9E9A3737D98E38FFB46E:1:0:1:3|;"
             "EFAF98DB2EAC3A61946CA0282AE6DDD4:1:0:1:2|;"
             "394659692A460258B45A99F1424EA357:1:0:1:1|;");
@@ -118,7 +119,7 @@ TEST_F(PackagePicturesTest, PropertyPicturesLastFirstInUpperCase) {
             std::string("pic\0", 4) + "http://p.test/c.jpg");
   // The failed one is not written; its entry stays in the field.
   EXPECT_FALSE(fs::exists(save_ / dir / "EFAF98DB2EAC3A61946CA0282AE6DDD4.tbi"));
-  EXPECT_EQ(StorePropertyPictures({}, folder, settings_), "");
+  EXPECT_EQ(StorePropertyPictures({}, folder, fetcher), "");
 }
 
 struct ThumbnailCase {
@@ -138,7 +139,7 @@ TEST_F(PackagePicturesTest, MainPicturesByThumbnailKind) {
       {"kind 2, the same picture twice",
        "<li class=\"tb-selected\"><img data-src=\"http://i.test/x.jpg_50x50.jpg\"><img "
        "data-src=\"http://i.test/x.jpg_50x50.jpg\"></ul>",
-       {"http://i.test/x.jpg", "http://i.test/x.jpg"},
+       {"http://i.test/x.jpg"},  // fetched once per job; the repeat is served from the file
        "3e602dd0ab83a3a8c3f32309bb9a88f9:0:0:|;3e602dd0ab83a3a8c3f32309bb9a88f9:0:1:|;"},
       {"kind 3, named without its extension",
        "<ul class=\"nav nav-tabs fd-clr\"><li><img src=\"http://i.test/abc.64x64.jpg\" /></li>"
@@ -156,7 +157,7 @@ TEST_F(PackagePicturesTest, MainPicturesByThumbnailKind) {
        ""},
       {"item without suffix taken whole",
        "<li class=\"tb-selected\">http://i.test/x.jpg_60x60q90.jpg http://i.test/x.jpg</ul>",
-       {"http://i.test/x.jpg", "http://i.test/x.jpg"},
+       {"http://i.test/x.jpg"},
        "3e602dd0ab83a3a8c3f32309bb9a88f9:0:0:|;3e602dd0ab83a3a8c3f32309bb9a88f9:0:1:|;"},
       {"kind test holds but no list", "<img src=\"http://i.test/x.jpg_60x60q90.jpg\">", {}, ""},
       {"no thumbnails", "<html></html>", {}, ""},
@@ -167,7 +168,8 @@ TEST_F(PackagePicturesTest, MainPicturesByThumbnailKind) {
   for (const ThumbnailCase& c : cases) {
     fetch_.asked.clear();
     PackageFolder folder = MakePackageFolder(state_, "\\9_Vantoq");
-    EXPECT_EQ(StoreMainPictures(c.page, state_, "\\9_Vantoq", folder, settings_), c.entries)
+    JobFetcher fetcher(settings_);  // one job per case
+    EXPECT_EQ(StoreMainPictures(c.page, state_, "\\9_Vantoq", folder, fetcher), c.entries)
         << c.description;
     EXPECT_EQ(fetch_.asked, c.fetched) << c.description;
   }
@@ -185,11 +187,13 @@ TEST_F(PackagePicturesTest, KindsTwoAndThreeReadTheSaveFolderAgain) {
 
   PackageFolder folder = MakePackageFolder(state_, "\\9_Vantoq");
   state_.SetText(TextControl::编辑框2, later.string());
-  StoreMainPictures(kind1, state_, "\\9_Vantoq", folder, settings_);
+  JobFetcher firstJob(settings_);
+  StoreMainPictures(kind1, state_, "\\9_Vantoq", folder, firstJob);
   EXPECT_TRUE(fs::exists(save_ / name));
   EXPECT_EQ(folder.baseFolder, save_.string() + "\\9_Vantoq");
 
-  StoreMainPictures(kind2, state_, "\\9_Vantoq", folder, settings_);
+  JobFetcher secondJob(settings_);
+  StoreMainPictures(kind2, state_, "\\9_Vantoq", folder, secondJob);
   EXPECT_TRUE(fs::exists(later / name));
   EXPECT_EQ(folder.baseFolder, later.string() + "\\9_Vantoq");
 }
