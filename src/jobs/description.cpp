@@ -10,26 +10,12 @@
 #include "base/text.h"
 #include "jobs/harvest_steps.h"
 #include "jobs/local_file_link.h"
+#include "jobs/marketplaces.h"
 #include "jobs/ordered_replace.h"
 
 namespace kelvrane {
 
 namespace {
-
-struct DescriptionLocator {
-  std::optional<int> progressBefore;  // 进度条1 before the marker test
-  std::string_view marker;            // must occur in the page text
-  std::string_view cut;               // the address follows it, up to the next double quote
-  bool numberByDownload;              // file names count downloads, not candidates
-  std::optional<int> progressBeforeLoop;
-};
-
-// Tried in this order: 淘宝, 天猫, 1688.
-constexpr DescriptionLocator kLocators[] = {
-    {std::nullopt, "g_config.dynamicScript(\"", "g_config.dynamicScript(\"", false, std::nullopt},
-    {25, "descUrl", "descUrl\":\"", false, std::nullopt},
-    {50, "data-tfs-url=", "data-tfs-url=\"", true, 60},
-};
 
 constexpr int kProgressAfterDescription = 70;
 constexpr int kLastLetterNumber = 260;  // "Z" covers 251 to 260
@@ -132,8 +118,8 @@ Text LetterDigitName(int number, bool byDownload) {
 }
 
 void RunDescription(HarvestContext& context) {
-  for (const DescriptionLocator& locator : kLocators)
-    RunLocator(context, locator);
+  for (const Marketplace* marketplace : DescriptionOrder())
+    RunLocator(context, marketplace->description);
   context.fetcher.Finish();
   context.state.SetProgress(kProgressAfterDescription);
 }

@@ -1,7 +1,6 @@
 #include "jobs/package/item_facts.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 
 #include "base/codepage.h"
@@ -12,55 +11,6 @@
 namespace kelvrane {
 
 namespace {
-
-struct CutMarkers {
-  std::string_view start;
-  std::string_view end;
-};
-
-// How each marketplace's item page states the facts. A marketplace is recognised by the
-// first kind marker its page holds; the last row has none and takes every other page.
-struct MarketRules {
-  PageKind kind;
-  std::string_view kindMarker;
-  CutMarkers category;         // no start marker: the fact is "0"
-  CutMarkers shopId;           // no start marker: the fact is "0"
-  CutMarkers locationAddress;  // the address of a second document holding the location
-  CutMarkers location;         // cut from the page, or from that second document
-  std::string_view locationDrop;
-  CutMarkers price;
-  bool priceMayBeMissing;  // a page without the price marker gets the price "0"
-};
-
-constexpr MarketRules kMarkets[] = {
-    {PageKind::Tmall,
-     "descUrl",
-     {"5f", "&"},
-     {"shopId=", ";"},
-     {},
-     {"region\" value=\"", "\""},
-     {},
-     {"&yen;", "</span>"},
-     false},
-    {PageKind::Taobao,
-     "g_config.dynamicScript(",
-     {"5f", "&"},
-     {"shopId=", ";"},
-     {"{var b=\"", "\""},
-     {"location:'", "',"},
-     {},
-     {"tb-rmb-num\">", "</"},
-     false},
-    {PageKind::Alibaba1688,
-     {},
-     {},
-     {},
-     {},
-     {"delivery-addr\">", "</span>"},
-     " ",
-     {"\"price\">", "</"},
-     true},
-};
 
 constexpr std::string_view kAbsentFact = "0";
 constexpr std::string_view kLadderPriceMarker = "price-title ladder-1";
@@ -102,14 +52,6 @@ constexpr std::string_view kModelJoin = ";型号;";
 constexpr std::string_view kFactEnd = "</li>";
 constexpr std::string_view kSpaceEntity = "&nbsp;";
 constexpr std::string_view kReferenceMarker = "&#";
-
-const MarketRules& RulesFor(PageKind kind) {
-  for (const MarketRules& rules : kMarkets) {
-    if (rules.kind == kind)
-      return rules;
-  }
-  return kMarkets[std::size(kMarkets) - 1];
-}
 
 Text CutOrAbsent(std::string_view text, CutMarkers markers) {
   if (markers.start.empty())
@@ -204,11 +146,11 @@ bool PassesPackageGate(const WindowState& state, const JobSettings& settings,
 }
 
 PageKind PageKindOf(std::string_view pageText) {
-  for (const MarketRules& rules : kMarkets) {
-    if (rules.kindMarker.empty() || Contains(pageText, rules.kindMarker))
-      return rules.kind;
+  for (const Marketplace* marketplace : PageKindOrder()) {
+    if (marketplace->kindMarker.empty() || Contains(pageText, marketplace->kindMarker))
+      return marketplace->kind;
   }
-  return kMarkets[std::size(kMarkets) - 1].kind;
+  return PageKindOrder().back()->kind;
 }
 
 Text ItemTitle(std::string_view pageText, std::string_view tmallTitleSuffix) {
@@ -221,12 +163,12 @@ Text ItemTitle(std::string_view pageText, std::string_view tmallTitleSuffix) {
 }
 
 CategoryAndShop ItemCategoryAndShop(std::string_view pageText, PageKind kind) {
-  const MarketRules& rules = RulesFor(kind);
+  const FactRules& rules = MarketplaceOf(kind).facts;
   return {CutOrAbsent(pageText, rules.category), CutOrAbsent(pageText, rules.shopId)};
 }
 
 Text ItemLocation(std::string_view pageText, PageKind kind, const JobSettings& settings) {
-  const MarketRules& rules = RulesFor(kind);
+  const FactRules& rules = MarketplaceOf(kind).facts;
   Text location;
   if (rules.locationAddress.start.empty()) {
     location = Cut(pageText, rules.location.start, rules.location.end);
@@ -245,7 +187,7 @@ ProvinceAndCity SplitLocation(std::string_view location) {
 }
 
 Text ItemPrice(std::string_view pageText, PageKind kind) {
-  const MarketRules& rules = RulesFor(kind);
+  const FactRules& rules = MarketplaceOf(kind).facts;
   if (rules.priceMayBeMissing && !Contains(pageText, rules.price.start)) {
     return Text(kAbsentFact);
   }

@@ -1,6 +1,6 @@
 // Reading an item's facts (title, category, shop, location, price, properties, sale
-// combinations, brand and model) out of its page text with fixed markers. The markers differ
-// by marketplace; they stand in the tables of item_facts.cpp.
+// combinations, brand and model) out of its page text with fixed markers. The markers that
+// differ by marketplace stand in marketplaces.cpp.
 #pragma once
 
 #include <string_view>
@@ -8,6 +8,7 @@
 
 #include "base/types.h"
 #include "jobs/job_settings.h"
+#include "jobs/marketplaces.h"
 #include "jobs/window_state.h"
 
 namespace kelvrane {
@@ -28,8 +29,6 @@ Text FirstItem(std::string_view text, std::string_view separator);
 // are read as each test is made.
 bool PassesPackageGate(const WindowState& state, const JobSettings& settings,
                        std::string_view pageText);
-
-enum class PageKind { Tmall, Taobao, Alibaba1688 };
 
 // 天猫 before 淘宝; every other page is taken as a 1688 page.
 PageKind PageKindOf(std::string_view pageText);

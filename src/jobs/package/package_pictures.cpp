@@ -5,6 +5,7 @@
 #include "base/convert.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "jobs/marketplaces.h"
 
 namespace kelvrane {
 
@@ -16,26 +17,6 @@ constexpr std::string_view kMainEntryRole = ":0:";
 constexpr std::string_view kMainEntryEnd = ":|;";
 constexpr std::string_view kPropertyEntryRole = ":1:0:";
 constexpr std::string_view kPropertyEntryEnd = "|;";
-
-// The ways item pages list their main pictures. The first kind whose test marker the page
-// holds is used: the list is cut from the page, split into items, each item cut before its
-// thumbnail suffix, and the picture fetched from prefix + that address + suffix.
-struct ThumbnailKind {
-  std::string_view test;
-  std::string_view listStart;
-  std::string_view listEnd;
-  std::string_view itemSeparator;
-  std::string_view thumbnailSuffix;
-  std::string_view fetchPrefix;
-  std::string_view fetchSuffix;
-  bool freshPackageFolder;  // 编辑框2 is read again and the package folder made again
-};
-
-constexpr ThumbnailKind kThumbnailKinds[] = {
-    {"_60x60q90.jpg", "tb-selected", "</ul>", "http://", "_60x60q90.jpg", "http://", "", false},
-    {"_50x50.jpg", "tb-selected", "</ul>", "http://", "_50x50.jpg", "http://", "", true},
-    {".64x64.jpg", "nav nav-tabs fd-clr", "</ul>", "<img src=\"", ".64x64.jpg", "", ".jpg", true},
-};
 
 Text PicturePath(const PackageFolder& folder, std::string_view name) {
   return TextJoin({folder.picturePrefix, name, kPictureExtension});
@@ -84,10 +65,10 @@ Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
 
 Text StoreMainPictures(std::string_view pageText, const WindowState& state,
                        std::string_view jobFolderName, PackageFolder& folder, JobFetcher& fetcher) {
-  const ThumbnailKind* kind = nullptr;
-  for (const ThumbnailKind& candidate : kThumbnailKinds) {
-    if (Contains(pageText, candidate.test)) {
-      kind = &candidate;
+  const ThumbnailList* kind = nullptr;
+  for (const ThumbnailList* candidate : ThumbnailOrder()) {
+    if (Contains(pageText, candidate->test)) {
+      kind = candidate;
       break;
     }
   }
