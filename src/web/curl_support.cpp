@@ -37,7 +37,11 @@ long PositiveOr(long value, long fallback) {
 }  // namespace
 
 TransferLimits::TransferLimits(CURL* easy, const FetchLimits& limits)
-    : easy_(easy), stallLimit_(PositiveOr(limits.stallSeconds, kDefaultFetchLimits.stallSeconds)) {
+    : easy_(easy),
+      stallLimit_(PositiveOr(limits.stallSeconds, kDefaultFetchLimits.stallSeconds)),
+      averagingSpan_(PositiveOr(limits.averagingSeconds, kDefaultFetchLimits.averagingSeconds)),
+      minBytesPerSecond_(
+          PositiveOr(limits.minBytesPerSecond, kDefaultFetchLimits.minBytesPerSecond)) {
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
                    PositiveOr(limits.connectSeconds, kDefaultFetchLimits.connectSeconds));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -61,17 +65,38 @@ void SetWebRequest(CURL* easy, CURLU* url, long httpVersion, const char* agent) 
 }
 
 int TransferLimits::Check(curl_off_t movedBytes) {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Clock::now();
   curl_off_t connectMicroseconds = 0;
   const bool connected =
       curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectMicroseconds) == CURLE_OK &&
       connectMicroseconds > 0;
-  if (!connected || movedBytes != lastBytes_) {
+  if (!connected) {
     lastBytes_ = movedBytes;
     lastMove_ = now;
     return 0;
   }
-  return now - lastMove_ >= stallLimit_ ? 1 : 0;
+  const bool stalled = movedBytes == lastBytes_ && now - lastMove_ >= stallLimit_;
+  if (movedBytes != lastBytes_) {
+    lastBytes_ = movedBytes;
+    lastMove_ = now;
+  }
+  gaveUp_ = stalled || TooSlow(now, movedBytes);
+  return gaveUp_ ? 1 : 0;
+}
+
+bool TransferLimits::TooSlow(Clock::time_point now, curl_off_t movedBytes) {
+  // Samples a quarter second apart keep at most a few hundred of them for any span.
+  constexpr auto kSamplingStep = std::chrono::milliseconds(250);
+  if (samples_.empty() || now - samples_.back().when >= kSamplingStep)
+    samples_.push_back({now, movedBytes});
+  while (samples_.size() >= 2 && now - samples_[1].when >= averagingSpan_)
+    samples_.pop_front();
+  const Sample& start = samples_.front();
+  const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(now - start.when);
+  if (span < averagingSpan_)
+    return false;
+  // moved / span < minimum, in whole bytes and milliseconds
+  return (movedBytes - start.bytes) * 1000 < minBytesPerSecond_ * span.count();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string_view>
 
@@ -39,10 +40,11 @@ bool CurlReady();
 // Appends one header line; false when curl could not store it.
 bool AppendHeader(HeaderList& list, const char* line);
 
-// The limits of one transfer: the connect limit, and giving up once no byte has moved either
-// way for the stall limit (the time spent connecting does not count) or when bytes trickle at
-// less than one a second for that long. A limit of 0 or less stands for the default. Applied
-// on construction; the object must outlive the transfer.
+// The limits of one transfer: the connect limit; giving up once no byte has moved either way
+// for the stall limit (the time spent connecting does not count) or when bytes trickle at less
+// than one a second for that long; and giving up once the bytes moved over the last averaging
+// span, counted from the connection, average less than the minimum speed. A limit of 0 or less
+// stands for the default. Applied on construction; the object must outlive the transfer.
 class TransferLimits {
  public:
   TransferLimits(CURL* easy, const FetchLimits& limits);
@@ -51,12 +53,28 @@ class TransferLimits {
 
   // Non-zero when the transfer is to end.
   int Check(curl_off_t movedBytes);
+  // Whether Check ended the transfer.
+  bool GaveUp() const { return gaveUp_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  struct Sample {
+    Clock::time_point when;
+    curl_off_t bytes = 0;
+  };
+
+  bool TooSlow(Clock::time_point now, curl_off_t movedBytes);
+
   CURL* easy_;
   std::chrono::seconds stallLimit_;
-  std::chrono::steady_clock::time_point lastMove_ = std::chrono::steady_clock::now();
+  std::chrono::seconds averagingSpan_;
+  curl_off_t minBytesPerSecond_;
+  Clock::time_point lastMove_ = Clock::now();
   curl_off_t lastBytes_ = -1;
+  // Byte counts since the connection, at least a sampling step apart, oldest first; the first
+  // one is the newest that lies a whole averaging span back, once there is one.
+  std::deque<Sample> samples_;
+  bool gaveUp_ = false;
 };
 
 // What every request of this layer asks of curl: the parsed address, http and https only (also

@@ -141,7 +141,9 @@ FetchResult FetchChecked(std::string_view address, const FetchLimits& limits) {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
     // A transfer that breaks off still leaves the part of the body that arrived.
-    result.complete = curl_easy_perform(h) == CURLE_OK;
+    const CURLcode ending = curl_easy_perform(h);
+    result.complete = ending == CURLE_OK;
+    result.timedOut = ending == CURLE_OPERATION_TIMEDOUT || transferLimits.GaveUp();
     // An answer much shorter than announced gives back the room set aside for it.
     std::string& body = result.body.mutable_str();
     if (body.capacity() > 2 * body.size() + kKeepSpareBytes)

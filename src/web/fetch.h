@@ -8,10 +8,14 @@
 namespace kelvrane {
 
 // Give up on a connection after these limits; the body that arrived so far is kept. A value of
-// 0 or less stands for the default.
+// 0 or less stands for the default. These defaults are the program's time limits.
 struct FetchLimits {
   long connectSeconds = 60;
   long stallSeconds = 60;  // no byte arrived for this long
+  // Once connected, a transfer that moved fewer than minBytesPerSecond a second on average over
+  // the last averagingSeconds is given up, so that a server cannot stretch one by trickling.
+  long minBytesPerSecond = 1000;
+  long averagingSeconds = 30;
 };
 
 inline constexpr FetchLimits kDefaultFetchLimits{};
@@ -20,6 +24,7 @@ struct FetchResult {
   Bytes body;             // whatever arrived, whatever the status
   long status = 0;        // the final HTTP status, 0 when there was no answer
   bool complete = false;  // the transfer ran to its end: not broken off, no redirect refused
+  bool timedOut = false;  // given up by one of the time limits
   // A whole answer arrived and its status was below 400.
   bool succeeded() const { return complete && status > 0 && status < 400; }
 };

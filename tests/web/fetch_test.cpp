@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -247,6 +249,45 @@ TEST(FetchRequestTest, SilentServerIsGivenUp) {
   const FetchResult result = FetchChecked(listener.Url("/silent"), kShortLimits);
   EXPECT_TRUE(result.body.empty());
   EXPECT_EQ(result.status, 0);
+}
+
+// A server that keeps a transfer going with a few bytes at a time cannot stretch it: what
+// averages under the minimum speed over the averaging span is given up as failed, steadily
+// slow or in bursts that reset a check of the current speed alone.
+TEST(FetchRequestTest, TransferSlowerThanTheMinimumAverageIsGivenUp) {
+  constexpr FetchLimits kLimits{2, 10, 1000, 2};
+  struct Case {
+    const char* name;
+    RawListener::Trickle trickle;
+    bool givenUp;
+  };
+  const Case cases[] = {
+      {"steady 500 bytes a second", {100, 200, 20000}, true},
+      {"bursts of 1200 bytes every 1.5 s", {1200, 1500, 12000}, true},
+      {"steady 3000 bytes a second for 3 s", {600, 200, 9000}, false},
+  };
+  std::vector<std::future<FetchResult>> results;
+  std::vector<std::unique_ptr<RawListener>> listeners;
+  for (const Case& c : cases) {
+    listeners.push_back(std::make_unique<RawListener>(
+        "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(c.trickle.totalBytes) + "\r\n\r\n",
+        c.trickle));
+    results.push_back(std::async(std::launch::async, [&listener = *listeners.back(), kLimits] {
+      return FetchChecked(listener.Url("/trickle.jpg"), kLimits);
+    }));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const FetchResult result = results[i].get();
+    EXPECT_EQ(result.complete, !cases[i].givenUp);
+    EXPECT_EQ(result.timedOut, cases[i].givenUp);
+    EXPECT_EQ(result.succeeded(), !cases[i].givenUp);
+    if (cases[i].givenUp) {
+      EXPECT_LT(result.body.size(), cases[i].trickle.totalBytes);
+    } else {
+      EXPECT_EQ(result.body.size(), cases[i].trickle.totalBytes);
+    }
+  }
 }
 
 // Addresses refused before any connection is tried.

@@ -27,8 +27,22 @@ class RawListener {
     kHoldOpen,  // send the answer, then keep the connection open and silent until stopped
   };
 
+  // After the answer, a piece of `pieceBytes` bytes of "x" at once and then one every
+  // `everyMs` milliseconds until `totalBytes` have gone out; then the connection closes.
+  struct Trickle {
+    std::size_t pieceBytes = 0;
+    int everyMs = 0;
+    std::size_t totalBytes = 0;
+  };
+
   explicit RawListener(std::string answer, Ending ending = Ending::kClose)
-      : answer_(std::move(answer)), ending_(ending) {
+      : RawListener(std::move(answer), ending, Trickle{}) {}
+  RawListener(std::string answer, Trickle trickle)
+      : RawListener(std::move(answer), Ending::kClose, trickle) {}
+
+ private:
+  RawListener(std::string answer, Ending ending, Trickle trickle)
+      : answer_(std::move(answer)), ending_(ending), trickle_(trickle) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listenFd_ < 0)
       throw std::runtime_error("socket failed");
@@ -48,6 +62,7 @@ class RawListener {
     thread_ = std::thread([this] { Serve(); });
   }
 
+ public:
   ~RawListener() {
     stopping_ = true;
     thread_.join();
@@ -108,6 +123,17 @@ class RawListener {
     return request;
   }
 
+  void SendTrickle(int fd) const {
+    const std::string piece(trickle_.pieceBytes, 'x');
+    for (std::size_t sent = 0; !piece.empty() && sent < trickle_.totalBytes && !stopping_;
+         sent += piece.size()) {
+      if (sent > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(trickle_.everyMs));
+      if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0)
+        return;
+    }
+  }
+
   void Serve() {
     while (!stopping_) {
       if (!WaitReadable(listenFd_, 100))
@@ -122,6 +148,7 @@ class RawListener {
         requests_.push_back(std::move(request));
       }
       ::send(fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      SendTrickle(fd);
       if (ending_ == Ending::kHoldOpen) {
         while (!stopping_)
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -132,6 +159,7 @@ class RawListener {
 
   const std::string answer_;
   const Ending ending_;
+  const Trickle trickle_;
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
