@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/codepage.h"
@@ -21,7 +23,7 @@ namespace {
 // An open file descriptor, closed when it goes.
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
   ~FileDescriptor() {
     if (fd_ >= 0) {
       ::close(fd_);
@@ -29,6 +31,16 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) {
+        ::close(fd_);
+      }
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
@@ -115,39 +127,18 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-// Creates every missing folder of an absolute native path, like `mkdir -p`.
-void MakeFoldersOnTheWay(const std::string& native, mode_t mode) {
-  for (std::size_t slash = native.find('/', 1); slash != std::string::npos;
-       slash = native.find('/', slash + 1)) {
-    ::mkdir(native.substr(0, slash).c_str(), mode);
-  }
-  ::mkdir(native.c_str(), mode);
-}
-
-}  // namespace
-
-std::string NativePath(std::string_view path) {
-  // Converted first: in UTF-8 the byte 0x5C is always a backslash, while in GBK it can be the
-  // second byte of a character.
-  const std::string utf8 = GbkToUtf8(path);
-  std::string out;
-  out.reserve(utf8.size());
-  for (char c : utf8) {
-    const char d = c == '\\' ? '/' : c;
-    if (d == '/' && !out.empty() && out.back() == '/') {
-      continue;
+bool AnyEntryMatches(DIR* dir, std::string_view pattern) {
+  while (const dirent* entry = ::readdir(dir)) {
+    if (WildcardMatch(pattern, entry->d_name)) {
+      return true;
     }
-    out.push_back(d);
   }
-  return out;
+  return false;
 }
 
-Bytes ReadWholeFile(std::string_view path) {
-  if (UnusablePath(path)) {
-    return {};
-  }
-  const std::string native = NativePath(path);
-  FileDescriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// Reads an open file whole; empty Bytes for anything but a regular file, or one that someone is
+// writing.
+Bytes ReadOpenedFile(const FileDescriptor& file) {
   if (!file.valid()) {
     return {};
   }
@@ -181,33 +172,31 @@ Bytes ReadWholeFile(std::string_view path) {
   return Bytes(std::move(bytes));
 }
 
-bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_view> parts) {
-  if (UnusablePath(path) || EndsWithSeparator(path)) {
-    return false;
-  }
-  const std::string native = NativePath(path);
-  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  FileDescriptor file(fd);
-  if (!file.valid()) {
-    return false;  // a missing folder, a folder of that name, no permission
-  }
+// Replaces the content of a file opened for writing; `remove` takes the file away when the
+// write breaks off. 0 or the errno of the step that failed.
+template <class Remove>
+FileError WriteOpenedFile(FileDescriptor& file, std::initializer_list<std::string_view> parts,
+                          Remove remove) {
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return false;
+  if (::fstat(file.get(), &info) != 0) {
+    return errno;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   }
   // A writer keeps every other reader and writer of this program out while it writes; when one
   // of them holds the file, the write is refused and the file stays theirs.
   if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-    return false;
+    return errno;
   }
   if (::ftruncate(file.get(), 0) != 0) {
-    return false;
+    return errno;
   }
   // From here the old content is gone: a write that breaks off takes the partial file away,
   // still under the lock, rather than leave a damaged one behind that reads as a good one.
-  const auto fail = [&]() {
-    ::unlink(native.c_str());
-    return false;
+  const auto fail = [&](int error) {
+    remove();
+    return error;
   };
   for (std::string_view part : parts) {
     std::size_t done = 0;
@@ -217,16 +206,135 @@ bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_vie
         if (errno == EINTR) {
           continue;
         }
-        return fail();
+        return fail(errno);
       }
       done += static_cast<std::size_t>(wrote);
     }
   }
   if (!file.Close()) {
-    ::unlink(native.c_str());
+    return fail(errno);
+  }
+  return 0;
+}
+
+// The folder that holds the last level of a path below a root, reached level by level, and
+// the name of that last level (UTF-8).
+struct PlaceBelow {
+  FileDescriptor folder;
+  std::string name;
+  FileError error = 0;
+};
+
+// An open of a folder level with O_NOFOLLOW fails with ENOTDIR for a link as for a file; a
+// link is told apart as ELOOP.
+FileError LevelError(int folder, const std::string& name, int error) {
+  struct stat info {};
+  if (error == ENOTDIR && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(info.st_mode)) {
+    return ELOOP;
+  }
+  return error;
+}
+
+PlaceBelow OpenPlaceBelow(std::string_view root, std::string_view path) {
+  PlaceBelow place;
+  if (UnusablePath(path) || root.find('\0') != std::string_view::npos ||
+      path.substr(0, root.size()) != root) {
+    place.error = EINVAL;
+    return place;
+  }
+  std::string nativeRoot = NativePath(root);
+  const std::string rest = NativePath(path.substr(root.size()));
+  const bool restStartsLevel = !rest.empty() && rest.front() == '/';
+  if (nativeRoot.empty()) {
+    nativeRoot = restStartsLevel ? "/" : ".";
+  } else if (nativeRoot.back() != '/' && !restStartsLevel) {
+    place.error = EINVAL;  // the rest would lengthen the root's own last name
+    return place;
+  }
+  std::vector<std::string> levels;
+  for (std::size_t start = 0; start <= rest.size();) {
+    const std::size_t slash = std::min(rest.find('/', start), rest.size());
+    if (slash > start) {
+      levels.push_back(rest.substr(start, slash - start));
+    }
+    start = slash + 1;
+  }
+  if (levels.empty()) {
+    place.error = EINVAL;
+    return place;
+  }
+  for (const std::string& level : levels) {
+    if (level == "." || level == "..") {
+      place.error = EINVAL;
+      return place;
+    }
+  }
+  // The root is the user's choice: it, and the path up to it, may be links.
+  FileDescriptor folder(::open(nativeRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) {
+    place.error = errno;
+    return place;
+  }
+  for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
+    FileDescriptor next(
+        ::openat(folder.get(), levels[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) {
+      place.error = LevelError(folder.get(), levels[i], errno);
+      return place;
+    }
+    folder = std::move(next);
+  }
+  place.folder = std::move(folder);
+  place.name = levels.back();
+  return place;
+}
+
+// Creates every missing folder of an absolute native path, like `mkdir -p`.
+void MakeFoldersOnTheWay(const std::string& native, mode_t mode) {
+  for (std::size_t slash = native.find('/', 1); slash != std::string::npos;
+       slash = native.find('/', slash + 1)) {
+    ::mkdir(native.substr(0, slash).c_str(), mode);
+  }
+  ::mkdir(native.c_str(), mode);
+}
+
+}  // namespace
+
+std::string NativePath(std::string_view path) {
+  // Converted first: in UTF-8 the byte 0x5C is always a backslash, while in GBK it can be the
+  // second byte of a character.
+  const std::string utf8 = GbkToUtf8(path);
+  std::string out;
+  out.reserve(utf8.size());
+  for (char c : utf8) {
+    const char d = c == '\\' ? '/' : c;
+    if (d == '/' && !out.empty() && out.back() == '/') {
+      continue;
+    }
+    out.push_back(d);
+  }
+  return out;
+}
+
+Bytes ReadWholeFile(std::string_view path) {
+  if (UnusablePath(path)) {
+    return {};
+  }
+  const std::string native = NativePath(path);
+  return ReadOpenedFile(FileDescriptor(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
+}
+
+bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_view> parts) {
+  if (UnusablePath(path) || EndsWithSeparator(path)) {
     return false;
   }
-  return true;
+  const std::string native = NativePath(path);
+  FileDescriptor file(::open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
+  if (!file.valid()) {
+    return false;  // a missing folder, a folder of that name, no permission
+  }
+  return WriteOpenedFile(file, parts, [&] { ::unlink(native.c_str()); }) == 0;
 }
 
 bool PathExists(std::string_view path) {
@@ -247,15 +355,7 @@ bool PathExists(std::string_view path) {
                              : slash == 0               ? std::string("/")
                                                         : native.substr(0, slash);
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) {
-    return false;
-  }
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (WildcardMatch(last, entry->d_name)) {
-      return true;
-    }
-  }
-  return false;
+  return dir && AnyEntryMatches(dir.get(), last);
 }
 
 bool MakeFolder(std::string_view path) {
@@ -263,6 +363,80 @@ bool MakeFolder(std::string_view path) {
     return false;
   }
   return ::mkdir(NativePath(path).c_str(), 0777) == 0;
+}
+
+FileError WriteWholeFileBelow(std::string_view root, std::string_view path,
+                              std::initializer_list<std::string_view> parts) {
+  if (EndsWithSeparator(path)) {
+    return EISDIR;
+  }
+  const PlaceBelow place = OpenPlaceBelow(root, path);
+  if (place.error != 0) {
+    return place.error;
+  }
+  FileDescriptor file(::openat(place.folder.get(), place.name.c_str(),
+                               O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666));
+  if (!file.valid()) {
+    return errno;  // ELOOP for a link, dangling or not
+  }
+  return WriteOpenedFile(file, parts,
+                         [&] { ::unlinkat(place.folder.get(), place.name.c_str(), 0); });
+}
+
+FileError MakeFolderBelow(std::string_view root, std::string_view path) {
+  const PlaceBelow place = OpenPlaceBelow(root, path);
+  if (place.error != 0) {
+    return place.error;
+  }
+  if (::mkdirat(place.folder.get(), place.name.c_str(), 0777) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  struct stat info {};
+  if (error != EEXIST ||
+      ::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return error;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return 0;
+  }
+  return S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+}
+
+Bytes ReadWholeFileBelow(std::string_view root, std::string_view path) {
+  if (EndsWithSeparator(path)) {
+    return {};
+  }
+  const PlaceBelow place = OpenPlaceBelow(root, path);
+  if (place.error != 0) {
+    return {};
+  }
+  return ReadOpenedFile(FileDescriptor(::openat(place.folder.get(), place.name.c_str(),
+                                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)));
+}
+
+bool PathExistsBelow(std::string_view root, std::string_view path) {
+  if (EndsWithSeparator(path)) {
+    return false;
+  }
+  const PlaceBelow place = OpenPlaceBelow(root, path);
+  if (place.error != 0) {
+    return false;
+  }
+  if (place.name.find_first_of("*?") == std::string::npos) {
+    struct stat info {};
+    return ::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  const int listed = ::dup(place.folder.get());
+  if (listed < 0) {
+    return false;
+  }
+  const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listed));
+  if (!dir) {
+    ::close(listed);
+    return false;
+  }
+  return AnyEntryMatches(dir.get(), place.name);
 }
 
 Text WorkingFolder() {

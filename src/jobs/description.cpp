@@ -62,10 +62,11 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
   const TextList candidates = FindAllMatchTexts(kAddressPattern, description);
   Text copy = ShowAndClean(state, description);
 
-  Text folder = PhaseFolder(context, Gbk("\\宝贝描述"));
+  FolderBelow folder = PhaseFolder(context, Gbk("\\宝贝描述"));
   const bool keepsCopy = !context.jobFolderName.empty();
-  if (keepsCopy && context.fetcher.PathExists(TextJoin({folder, CopyFileName()}))) {
-    copy = AsText(ReadWholeFile(TextJoin({folder, CopyFileName()})));
+  if (keepsCopy &&
+      context.fetcher.PathExists(folder.saveFolder, TextJoin({folder.path, CopyFileName()}))) {
+    copy = AsText(ReadWholeFileBelow(folder.saveFolder, TextJoin({folder.path, CopyFileName()})));
   }
 
   if (locator.progressBeforeLoop)
@@ -80,7 +81,7 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
       continue;
     ++candidateNumber;
     LogLine(context, pictureAddress);
-    ApplySeparatorRule(folder);
+    ApplySeparatorRule(folder.path);
     Text fileName;
     if (state.IsTicked(TickControl::选择框2)) {
       fileName =
@@ -94,15 +95,15 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
       continue;
     }
     if (keepsCopy)
-      links.push_back({pictureAddress, LocalFileLink(folder, fileName)});
+      links.push_back({pictureAddress, LocalFileLink(folder.path, fileName)});
     ++downloadNumber;
   }
 
   if (keepsCopy) {
     copy = ReplaceInOrder(copy, links);
-    const Text copyPath = TextJoin({folder, CopyFileName()});
+    const Text copyPath = TextJoin({folder.path, CopyFileName()});
     context.fetcher.Settle(copyPath);
-    WriteWholeFile(copyPath, AsBytes(copy));
+    WriteWholeFileBelow(folder.saveFolder, copyPath, {AsBytes(copy).view()});
     state.SetText(TextControl::编辑框5, copy);
   }
 }

@@ -25,13 +25,16 @@ TextList FindAllMatchTexts(std::string_view expression, std::string_view text) {
   return found;
 }
 
-Text PhaseFolder(const HarvestContext& context, std::string_view subFolder) {
-  Text folder = TextJoin({context.state.GetText(TextControl::编辑框2), context.jobFolderName});
+FolderBelow PhaseFolder(const HarvestContext& context, std::string_view subFolder) {
+  FolderBelow folder;
+  folder.saveFolder = context.state.GetText(TextControl::编辑框2);
+  folder.path = TextJoin({folder.saveFolder, context.jobFolderName});
   if (context.jobFolderName.empty())
     return folder;
-  MakeFolder(folder);
-  folder += subFolder;
-  MakeFolder(folder);
+  // A failure shows when the phase writes into the folder.
+  MakeFolderBelow(folder.saveFolder, folder.path);
+  folder.path += subFolder;
+  MakeFolderBelow(folder.saveFolder, folder.path);
   return folder;
 }
 
@@ -75,13 +78,13 @@ void LogLine(HarvestContext& context, std::string_view address) {
 }
 
 PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
-                            std::string_view folder, std::string_view fileName) {
-  const Text path = TextJoin({folder, fileName});
-  if (context.fetcher.PathExists(path))
+                            const FolderBelow& folder, std::string_view fileName) {
+  const Text path = TextJoin({folder.path, fileName});
+  if (context.fetcher.PathExists(folder.saveFolder, path))
     return PictureStep::Skipped;
   ++context.downloadCounter;
   context.state.SetText(TextControl::透明标签4, CounterLabel(context.downloadCounter));
-  context.fetcher.SavePicture(address, path);
+  context.fetcher.SavePicture(address, folder.saveFolder, path);
   return PictureStep::Downloaded;
 }
 

@@ -16,9 +16,16 @@ inline constexpr std::string_view kAddressPattern = "http(.*?)\"";
 // The text of every match of `expression` in `text`, in order of position.
 TextList FindAllMatchTexts(std::string_view expression, std::string_view text);
 
+// A folder that a phase writes into, and the save folder it lies below (编辑框2 as read for it):
+// below the save folder no link is followed.
+struct FolderBelow {
+  Text saveFolder;
+  Text path;
+};
+
 // 编辑框2 + the job folder name; when that name is not empty, the job folder and then
 // `subFolder` (GBK, starting with "\\") below it are created and the sub-folder is given.
-Text PhaseFolder(const HarvestContext& context, std::string_view subFolder);
+FolderBelow PhaseFolder(const HarvestContext& context, std::string_view subFolder);
 
 // Appends "\\" to `folder` unless its last byte already is one.
 void ApplySeparatorRule(Text& folder);
@@ -47,6 +54,6 @@ enum class PictureStep { Skipped, Downloaded };
 // label go up and the picture is saved (JobFetcher::SavePicture: a failed fetch leaves no
 // file behind, so that a later run fetches the picture again).
 PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
-                            std::string_view folder, std::string_view fileName);
+                            const FolderBelow& folder, std::string_view fileName);
 
 }  // namespace kelvrane

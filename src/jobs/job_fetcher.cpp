@@ -15,6 +15,7 @@ constexpr std::size_t kHeldTextBytes = 16u * 1024 * 1024;
 
 // A picture file this job wrote: enough to tell later whether it still holds those bytes.
 struct WrittenFile {
+  Text saveFolder;
   Text path;
   std::size_t size = 0;
   std::size_t digest = 0;
@@ -25,13 +26,13 @@ std::size_t Digest(std::string_view bytes) {
   return std::hash<std::string_view>{}(bytes);
 }
 
-SaveResult Store(const FetchResult& answer, std::string_view path) {
+SaveResult Store(const FetchResult& answer, std::string_view saveFolder, std::string_view path) {
   if (!answer.complete || answer.status <= 0)
     return {SaveOutcome::NoAnswer, answer.status};
   if (!answer.succeeded())
     return {SaveOutcome::ErrorStatus, answer.status};
-  if (!WriteWholeFile(path, answer.body))
-    return {SaveOutcome::WriteFailed, answer.status};
+  if (const FileError error = WriteWholeFileBelow(saveFolder, path, {answer.body.view()}))
+    return {SaveOutcome::WriteFailed, answer.status, error};
   return {SaveOutcome::Written, answer.status};
 }
 
@@ -53,7 +54,7 @@ struct JobFetcher::State {
     const auto written = writtenFiles.find(key);
     if (written == writtenFiles.end())
       return false;
-    Bytes bytes = ReadWholeFile(written->second.path);
+    Bytes bytes = ReadWholeFileBelow(written->second.saveFolder, written->second.path);
     if (bytes.size() != written->second.size || Digest(bytes.view()) != written->second.digest) {
       writtenFiles.erase(written);  // changed since: fetch again
       return false;
@@ -69,9 +70,11 @@ struct JobFetcher::State {
       heldBytes += answer.body.size();
   }
 
-  void RecordWritten(std::string_view address, std::string_view path, const FetchResult& answer) {
+  void RecordWritten(std::string_view address, std::string_view saveFolder, std::string_view path,
+                     const FetchResult& answer) {
     writtenFiles[std::string(address)] =
-        WrittenFile{Text(path), answer.body.size(), Digest(answer.body.view()), answer.status};
+        WrittenFile{Text(saveFolder), Text(path), answer.body.size(), Digest(answer.body.view()),
+                    answer.status};
   }
 };
 
@@ -96,20 +99,21 @@ Bytes JobFetcher::FetchText(std::string_view address) {
   return std::move(FetchTextChecked(address).body);
 }
 
-void JobFetcher::SavePicture(std::string_view address, std::string_view path, SaveReport report) {
+void JobFetcher::SavePicture(std::string_view address, std::string_view saveFolder,
+                             std::string_view path, SaveReport report) {
   FetchResult answer;
   if (!state_->Repeat(address, answer))
     answer = JobFetchChecked(state_->settings, address);
-  const SaveResult result = Store(answer, path);
+  const SaveResult result = Store(answer, saveFolder, path);
   if (result.written())
-    state_->RecordWritten(address, path, answer);
+    state_->RecordWritten(address, saveFolder, path, answer);
   if (report)
     report(address, path, result);
 }
 
-bool JobFetcher::PathExists(std::string_view path) {
+bool JobFetcher::PathExists(std::string_view saveFolder, std::string_view path) {
   Settle(path);
-  return kelvrane::PathExists(path);
+  return PathExistsBelow(saveFolder, path);
 }
 
 void JobFetcher::Settle(std::string_view) {}

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/files.h"
 #include "base/types.h"
 #include "jobs/job_settings.h"
 
@@ -23,7 +24,8 @@ enum class SaveOutcome {
 
 struct SaveResult {
   SaveOutcome outcome = SaveOutcome::NoAnswer;
-  long status = 0;  // the final HTTP status, 0 when there was no answer
+  long status = 0;           // the final HTTP status, 0 when there was no answer
+  FileError writeError = 0;  // WriteFailed: the errno value that stopped the write
   bool written() const { return outcome == SaveOutcome::Written; }
 };
 
@@ -46,12 +48,16 @@ class JobFetcher {
 
   // The one way a picture reaches a file: fetches `address` and writes the answer's bytes to
   // `path`, only when the answer was a success, so that a failed fetch leaves no file behind.
-  // The save may finish later, concurrently with other saves; `report` hears of it in order.
-  // Saves to the same path land in the order they were asked for.
-  void SavePicture(std::string_view address, std::string_view path, SaveReport report = {});
+  // `path` lies below `saveFolder`, and no link below the save folder is written through or
+  // entered (WriteWholeFileBelow). The save may finish later, concurrently with other saves;
+  // `report` hears of it in order. Saves to the same path land in the order they were asked
+  // for.
+  void SavePicture(std::string_view address, std::string_view saveFolder, std::string_view path,
+                   SaveReport report = {});
 
-  // Whether `path` exists once every save to it that was asked for has landed.
-  bool PathExists(std::string_view path);
+  // Whether `path` below `saveFolder` exists (PathExistsBelow) once every save to it that was
+  // asked for has landed.
+  bool PathExists(std::string_view saveFolder, std::string_view path);
   // Waits until every save to `path` asked for so far has landed.
   void Settle(std::string_view path);
   // Waits until every save asked for so far has landed and been reported.

@@ -29,7 +29,7 @@ Text FullPictureAddress(std::string_view candidate) {
 
 void RunMainPictures(HarvestContext& context) {
   const TextList candidates = FindAllMatchTexts(kAddressPattern, context.pageText);
-  Text folder = PhaseFolder(context, Gbk("\\主图及属性图"));
+  FolderBelow folder = PhaseFolder(context, Gbk("\\主图及属性图"));
   context.state.SetProgress(10);
   int pictureNumber = 1;
   for (const Text& candidate : candidates) {
@@ -37,7 +37,7 @@ void RunMainPictures(HarvestContext& context) {
     if (TextFind(address, ".jpg") <= 0)
       continue;
     LogLine(context, address);
-    ApplySeparatorRule(folder);
+    ApplySeparatorRule(folder.path);
     const Text fileName = context.state.IsTicked(TickControl::选择框2)
                               ? TextJoin({AsText(pictureNumber), ".jpg"})
                               : AddressFileName(address);

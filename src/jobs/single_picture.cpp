@@ -16,14 +16,15 @@ void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
   state.AppendToBox(TextControl::编辑框3, address);
   const Text name = AddressFileName(address);
   if (!name.empty()) {
-    Text folder = state.GetText(TextControl::编辑框2);
+    const Text saveFolder = state.GetText(TextControl::编辑框2);
+    Text folder = saveFolder;
     ApplySeparatorRule(folder);
     const Text path = TextJoin({folder, name});
     JobFetcher fetcher(settings);
-    if (!fetcher.PathExists(path)) {
+    if (!fetcher.PathExists(saveFolder, path)) {
       const int count = 1;
       state.SetText(TextControl::透明标签4, CounterLabel(count));
-      fetcher.SavePicture(address, path);
+      fetcher.SavePicture(address, saveFolder, path);
       fetcher.Finish();
     }
   }

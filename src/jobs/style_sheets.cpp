@@ -20,7 +20,8 @@ Text StyleSheetCandidate(std::string_view match) {
   return RemoveEach(match, {")", "'", "\"", "_30x30.jpg", "_160x160.jpg", "_40x40.jpg", "_.webp"});
 }
 
-void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordinal, Text& folder) {
+void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordinal,
+                   FolderBelow& folder) {
   WindowState& state = context.state;
   state.SetProgress(state.Progress() + ordinal);
   state.AppendToBox(TextControl::编辑框1, TextJoin({sheetAddress, "\r\n\r\n"}));
@@ -32,7 +33,7 @@ void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordina
       continue;
     const Text pictureAddress = RemoveEach(match, {")", "'", "\""});
     LogLine(context, pictureAddress);
-    ApplySeparatorRule(folder);
+    ApplySeparatorRule(folder.path);
     const Text fileName = state.IsTicked(TickControl::选择框2)
                               ? TextJoin({AsText(pictureNumber), kind})
                               : AddressFileName(pictureAddress);
@@ -56,7 +57,7 @@ void RunStyleSheets(HarvestContext& context) {
     ++ordinal;
     const Text address = StyleSheetCandidate(match);
     // Prepared for every candidate, so the folders stand even when no style sheet follows.
-    Text folder = PhaseFolder(context, otherFolder);
+    FolderBelow folder = PhaseFolder(context, otherFolder);
     if (TextFind(address, ".css") <= 0)
       continue;
     RunStyleSheet(context, address, ordinal, folder);

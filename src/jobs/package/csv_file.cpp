@@ -66,10 +66,10 @@ Text CsvFilePath(std::string_view baseFolder, std::string_view jobFolderName) {
   return TextJoin({baseFolder, "\\", jobFolderName, kCsvFileSuffix});
 }
 
-bool WriteCsvFile(std::string_view path, const CsvRow& row) {
+FileError WriteCsvFile(std::string_view saveFolder, std::string_view path, const CsvRow& row) {
   const Text header = CsvHeaderLine();
   const Text rendered = row.Render();
-  return WriteWholeFile(path, {header, kLineEnd, rendered});
+  return WriteWholeFileBelow(saveFolder, path, {header, kLineEnd, rendered});
 }
 
 }  // namespace kelvrane

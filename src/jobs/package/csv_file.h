@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files.h"
 #include "base/types.h"
 
 namespace kelvrane {
@@ -37,7 +38,8 @@ class CsvRow {
 // base folder + "\\" + job folder name + "csv.csv"
 Text CsvFilePath(std::string_view baseFolder, std::string_view jobFolderName);
 
-// Writes header line, "\r\n" and the rendered row (no line end after it), replacing the file.
-bool WriteCsvFile(std::string_view path, const CsvRow& row);
+// Writes header line, "\r\n" and the rendered row (no line end after it), replacing the file
+// at `path` below `saveFolder`. 0 or the errno of the failed write.
+FileError WriteCsvFile(std::string_view saveFolder, std::string_view path, const CsvRow& row);
 
 }  // namespace kelvrane

@@ -99,7 +99,7 @@ void RunDataPackage(HarvestContext& context) {
 
   const Text csvPath = CsvFilePath(folder.baseFolder, context.jobFolderName);
   context.fetcher.Settle(csvPath);
-  WriteCsvFile(csvPath, row);
+  WriteCsvFile(folder.saveFolder, csvPath, row);
 }
 
 }  // namespace kelvrane

@@ -26,10 +26,11 @@ Text PicturePath(const PackageFolder& folder, std::string_view name) {
 
 PackageFolder MakePackageFolder(const WindowState& state, std::string_view jobFolderName) {
   PackageFolder folder;
-  folder.baseFolder = TextJoin({state.GetText(TextControl::编辑框2), jobFolderName});
+  folder.saveFolder = state.GetText(TextControl::编辑框2);
+  folder.baseFolder = TextJoin({folder.saveFolder, jobFolderName});
   const Text packageFolder =
       TextJoin({folder.baseFolder, "\\", jobFolderName, kPackageFolderSuffix});
-  MakeFolder(packageFolder);
+  MakeFolderBelow(folder.saveFolder, packageFolder);
   folder.picturePrefix = packageFolder + "\\";
   return folder;
 }
@@ -51,7 +52,7 @@ Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
   std::size_t size = 0;
   for (const PropertyPicture& picture : pictures) {
     const Text name = PackagePictureName(picture.address, DigitCase::Upper);
-    fetcher.SavePicture(picture.address, PicturePath(folder, name));
+    fetcher.SavePicture(picture.address, folder.saveFolder, PicturePath(folder, name));
     entries.push_back(TextJoin({name, kPropertyEntryRole, picture.valueId, kPropertyEntryEnd}));
     size += entries.back().size();
   }
@@ -84,7 +85,7 @@ Text StoreMainPictures(std::string_view pageText, const WindowState& state,
     const Text address = FirstItem(items[i], kind->thumbnailSuffix);
     const Text name = PackagePictureName(address, DigitCase::Lower);
     fetcher.SavePicture(TextJoin({kind->fetchPrefix, address, kind->fetchSuffix}),
-                        PicturePath(folder, name));
+                        folder.saveFolder, PicturePath(folder, name));
     entries +=
         TextJoin({name, kMainEntryRole, AsText(static_cast<std::int32_t>(i - 1)), kMainEntryEnd});
   }

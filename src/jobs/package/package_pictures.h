@@ -13,6 +13,7 @@
 namespace kelvrane {
 
 struct PackageFolder {
+  Text saveFolder;     // 编辑框2 as read: no link below it is followed
   Text baseFolder;     // 编辑框2 + job folder name
   Text picturePrefix;  // the package folder followed by "\\"
 };

@@ -76,12 +76,12 @@ TEST(CsvFileTest, HeaderLineEndThenRowWithoutLineEnd) {
   row.Bare(Gbk("标题"));
   row.Quoted("x\"y");
   const std::string path = folder + "/a.csv";
-  ASSERT_TRUE(WriteCsvFile(path, row));
+  ASSERT_EQ(WriteCsvFile(folder, path, row), 0);
   EXPECT_EQ(test::ReadFileBytes(path), CsvHeaderLine() + "\r\n" + Gbk("标题") + ",\"x\"\"y\"");
   // Written again: replaced, not appended.
-  ASSERT_TRUE(WriteCsvFile(path, row));
+  ASSERT_EQ(WriteCsvFile(folder, path, row), 0);
   EXPECT_EQ(test::ReadFileBytes(path), CsvHeaderLine() + "\r\n" + Gbk("标题") + ",\"x\"\"y\"");
-  EXPECT_FALSE(WriteCsvFile(folder + "/missing/a.csv", row));
+  EXPECT_NE(WriteCsvFile(folder, folder + "/missing/a.csv", row), 0);
   EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
 }
 
