@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates curl
   libboost-regex-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  fonts-wqy-microhei xvfb xauth imagemagick
+  fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick
 )
 
 missing=()

@@ -48,19 +48,20 @@ int ShowMessage(const Text& message, int style, const Text& caption) {
   return 0;
 }
 
-Text PickFolder(const Text& title) {
+Text PickFolder(const Text& title, const Text& startFolder) {
   const auto hooks = CurrentHooks();
   if (hooks && hooks->pickFolder) {
-    return hooks->pickFolder(title);
+    return hooks->pickFolder(title, startFolder);
   }
   return {};
 }
 
-void ShellOpen(const Text& path) {
+bool ShellOpen(const Text& path) {
   const auto hooks = CurrentHooks();
   if (hooks && hooks->shellOpen) {
-    hooks->shellOpen(path);
+    return hooks->shellOpen(path);
   }
+  return false;
 }
 
 void PumpEvents() {

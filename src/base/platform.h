@@ -12,8 +12,10 @@ namespace kelvrane {
 struct WindowHooks {
   // message, style, caption (empty = default caption); returns the button code.
   std::function<int(const Text&, int, const Text&)> showMessage;
-  std::function<Text(const Text&)> pickFolder;
-  std::function<void(const Text&)> shellOpen;
+  // title, the folder it opens in (may be empty); returns the chosen folder or empty.
+  std::function<Text(const Text&, const Text&)> pickFolder;
+  // false when the desktop has nothing to open the path or address with.
+  std::function<bool(const Text&)> shellOpen;
   std::function<void()> pumpEvents;
 };
 
@@ -21,8 +23,9 @@ struct WindowHooks {
 void InstallWindowHooks(WindowHooks hooks);
 
 int ShowMessage(const Text& message, int style = 0, const Text& caption = {});
-Text PickFolder(const Text& title);
-void ShellOpen(const Text& path);
+Text PickFolder(const Text& title, const Text& startFolder = {});
+// Opens a path or address with the desktop; false when nothing could open it.
+bool ShellOpen(const Text& path);
 void PumpEvents();
 
 // Runs `routine` on a new detached thread; true when the thread was started.

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -56,6 +59,16 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
 
 }  // namespace
 
+bool InstallQtTranslations(QCoreApplication& app) {
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    return false;
+  }
+  translator->setParent(&app);  // the application owns it from here on
+  return QCoreApplication::installTranslator(translator.release());
+}
+
 void UseProgramFont() {
   const QString family = QStringLiteral("WenQuanYi Micro Hei");
   if (QFontDatabase::families().contains(family)) {
@@ -98,8 +111,11 @@ int RunProgram(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ProgramIcon());
   UseProgramFont();
+  InstallQtTranslations(app);
 
-  TheWebClient() = std::make_unique<WebClient>();
+  MainWindow::Options options;
+  // The web client only talks to the maker's server, which the window waits for.
+  TheWebClient() = std::make_unique<WebClient>(options.settings.makerServerLimits);
   std::at_quick_exit(ReleaseWebClient);
 
   const std::string testLog = TestLogPath();
@@ -107,7 +123,6 @@ int RunProgram(int argc, char** argv) {
 
   // Workers are never joined, so the state and the window outlive the event loop.
   static WindowState state;
-  MainWindow::Options options;
   options.webClient = TheWebClient().get();
   static MainWindow window(state, options);
 

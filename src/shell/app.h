@@ -3,6 +3,8 @@
 
 #include "base/types.h"
 
+class QCoreApplication;
+
 namespace kelvrane::shell {
 
 // Runs the window program; returns the exit code when it returns at all (the normal end
@@ -15,6 +17,10 @@ Text DefaultSaveFolder();
 
 // The program's Chinese font for every widget, when it is installed.
 void UseProgramFont();
+
+// Loads Qt's own Chinese texts (buttons, edit menus, dialogs) from Qt's translations folder.
+// False when they are not installed.
+bool InstallQtTranslations(QCoreApplication& app);
 
 // True when there is a screen to open the window on (or a platform that needs none).
 bool DisplayAvailable();

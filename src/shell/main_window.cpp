@@ -4,17 +4,20 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "base/codepage.h"
 #include "base/files.h"
@@ -105,12 +108,17 @@ std::vector<ControlSpec> FormControls(const ShellSettings& s) {
   };
 }
 
-QString LinkTarget(const std::string& name, const ShellSettings& s) {
+// A hyperlink's target, and what to say when the desktop cannot open it.
+struct LinkSpec {
+  QString target;
+  QString fallbackMessage;
+};
+
+LinkSpec LinkOf(const std::string& name, const ShellSettings& s) {
   if (name == "超级链接框1")
-    return U(s.partnerFavoritesAddress);
-  if (name == "超级链接框2")
-    return U(QqChatLink(s.contact1));
-  return U(QqChatLink(s.contact2));
+    return {U(s.partnerFavoritesAddress), {}};
+  const std::string& contact = name == "超级链接框2" ? s.contact1 : s.contact2;
+  return {U(QqChatLink(contact)), U(QqFallbackMessage(contact))};
 }
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
@@ -130,6 +138,65 @@ void SetBaseColour(QWidget* widget, const QColor& colour) {
 const QColor kGrey(128, 128, 128);
 const QColor kPurple(128, 0, 128);
 const QColor kLogBackground(236, 236, 236);
+
+// One control of the form table, with its kind's own settings, named and placed.
+QWidget* CreateControl(const ControlSpec& spec, const ShellSettings& s, QWidget* parent) {
+  QWidget* widget = nullptr;
+  switch (spec.kind) {
+    case Kind::TransparentLabel: {
+      auto* label = new TransparentLabel(parent);
+      label->setText(spec.text);
+      widget = label;
+      break;
+    }
+    case Kind::Label:
+      widget = new QLabel(spec.text, parent);
+      break;
+    case Kind::LineEdit: {
+      auto* edit = new QLineEdit(parent);
+      edit->setFrame(true);
+      widget = edit;
+      break;
+    }
+    case Kind::MultiLineEdit: {
+      auto* edit = new QPlainTextEdit(parent);
+      edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      edit->setTabChangesFocus(true);
+      widget = edit;
+      break;
+    }
+    case Kind::CheckBox:
+      widget = new QCheckBox(spec.text, parent);
+      break;
+    case Kind::Button:
+      widget = new QPushButton(spec.text, parent);
+      break;
+    case Kind::Canvas: {
+      auto* canvas = new Canvas(parent);
+      canvas->setPicture(ServicePicture());
+      widget = canvas;
+      break;
+    }
+    case Kind::Hyperlink: {
+      const LinkSpec link = LinkOf(spec.name, s);
+      widget = new Hyperlink(spec.text, link.target, link.fallbackMessage, parent);
+      break;
+    }
+    case Kind::ProgressBar: {
+      auto* bar = new QProgressBar(parent);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      bar->setTextVisible(false);
+      widget = bar;
+      break;
+    }
+  }
+  widget->setObjectName(QString::fromUtf8(spec.name));
+  widget->setGeometry(spec.x, spec.y, spec.w, spec.h);
+  return widget;
+}
 
 }  // namespace
 
@@ -152,7 +219,7 @@ MainWindow::MainWindow(WindowState& state, Options options)
       std::unique_ptr<WebClient> ownClient;
       WebClient* client = options_.webClient;
       if (!client) {
-        ownClient = std::make_unique<WebClient>();
+        ownClient = std::make_unique<WebClient>(options_.settings.makerServerLimits);
         client = ownClient.get();
       }
       SurveyDialog survey(options_.settings, *client);
@@ -168,156 +235,108 @@ MainWindow::MainWindow(WindowState& state, Options options)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildForm() {
-  const ShellSettings& s = options_.settings;
-  BoundWidgets bound;
+  CreateControls();
+  StyleControls();
+  BindState();
+  WireHandlers();
+}
+
+template <class T>
+T* MainWindow::Control(const char* name) const {
+  T* control = findChild<T*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+  Q_ASSERT(control);
+  return control;
+}
+
+void MainWindow::CreateControls() {
+  // The Tab key visits the controls that take it in the table's order.
   QWidget* previous = nullptr;
-  for (const ControlSpec& spec : FormControls(s)) {
-    const QString name = QString::fromUtf8(spec.name);
-    QWidget* widget = nullptr;
-    switch (spec.kind) {
-      case Kind::TransparentLabel: {
-        auto* label = new TransparentLabel(this);
-        label->setText(spec.text);
-        widget = label;
-        break;
-      }
-      case Kind::Label:
-        widget = new QLabel(spec.text, this);
-        break;
-      case Kind::LineEdit: {
-        auto* edit = new QLineEdit(this);
-        edit->setFrame(true);
-        widget = edit;
-        break;
-      }
-      case Kind::MultiLineEdit: {
-        auto* edit = new QPlainTextEdit(this);
-        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->setTabChangesFocus(true);
-        widget = edit;
-        break;
-      }
-      case Kind::CheckBox:
-        widget = new QCheckBox(spec.text, this);
-        break;
-      case Kind::Button:
-        widget = new QPushButton(spec.text, this);
-        break;
-      case Kind::Canvas: {
-        auto* canvas = new Canvas(this);
-        canvas->setPicture(ServicePicture());
-        widget = canvas;
-        break;
-      }
-      case Kind::Hyperlink:
-        widget = new Hyperlink(spec.text, LinkTarget(spec.name, s), this);
-        break;
-      case Kind::ProgressBar: {
-        auto* bar = new QProgressBar(this);
-        bar->setRange(0, 100);
-        bar->setValue(0);
-        bar->setTextVisible(false);
-        widget = bar;
-        break;
-      }
-    }
-    widget->setObjectName(name);
-    widget->setGeometry(spec.x, spec.y, spec.w, spec.h);
+  for (const ControlSpec& spec : FormControls(options_.settings)) {
+    QWidget* widget = CreateControl(spec, options_.settings, this);
     if (widget->focusPolicy() & Qt::TabFocus) {
       if (previous)
         setTabOrder(previous, widget);
       previous = widget;
     }
   }
+  address_ = Control<QLineEdit>("编辑框4");
+  html_ = Control<QPlainTextEdit>("编辑框5");
+}
 
-  auto find = [this](const char* name) {
-    QWidget* w = findChild<QWidget*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
-    Q_ASSERT(w);
-    return w;
-  };
-  auto* address = qobject_cast<QLineEdit*>(find("编辑框4"));
-  auto* folder = qobject_cast<QLineEdit*>(find("编辑框2"));
-  auto* styles = qobject_cast<QPlainTextEdit*>(find("编辑框1"));
-  auto* log = qobject_cast<QPlainTextEdit*>(find("编辑框3"));
-  auto* html = qobject_cast<QPlainTextEdit*>(find("编辑框5"));
-  auto* download = qobject_cast<QPushButton*>(find("按钮2"));
-  auto* counter = qobject_cast<TransparentLabel*>(find("透明标签4"));
-  address_ = address;
-  html_ = html;
-
-  // The address box scrolls sideways on one line; its focus and double click have rules.
-  address->installEventFilter(this);
+void MainWindow::StyleControls() {
   // The save folder only changes through the browse button.
-  folder->setEnabled(false);
+  Control<QLineEdit>("编辑框2")->setEnabled(false);
   // The two lists are not on the Tab path and have a grey background.
-  for (QPlainTextEdit* list : {styles, log}) {
+  for (const char* name : {"编辑框1", "编辑框3"}) {
+    auto* list = Control<QPlainTextEdit>(name);
     list->setFocusPolicy(Qt::ClickFocus);
     SetBaseColour(list, kLogBackground);
   }
   // The description: white, a 16-pixel Chinese font, its selection visible without the focus.
-  SetBaseColour(html, Qt::white);
+  SetBaseColour(html_, Qt::white);
   QFont htmlFont(QStringLiteral("WenQuanYi Micro Hei"));
   htmlFont.setPixelSize(16);
-  html->setFont(htmlFont);
-  {
-    QPalette p = html->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight,
-               p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::HighlightedText));
-    html->setPalette(p);
-  }
+  html_->setFont(htmlFont);
+  QPalette p = html_->palette();
+  p.setColor(QPalette::Inactive, QPalette::Highlight,
+             p.color(QPalette::Active, QPalette::Highlight));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+             p.color(QPalette::Active, QPalette::HighlightedText));
+  html_->setPalette(p);
+
+  auto* download = Control<QPushButton>("按钮2");
   download->setDefault(true);
   // The address box keeps its hint at start: the focus starts on the download button.
   download->setFocus(Qt::OtherFocusReason);
 
-  SetTextColour(find("透明标签8"), kGrey);
-  SetTextColour(find("透明标签7"), kGrey);
+  SetTextColour(Control<QWidget>("透明标签8"), kGrey);
+  SetTextColour(Control<QWidget>("透明标签7"), kGrey);
+  auto* counter = Control<TransparentLabel>("透明标签4");
   SetTextColour(counter, kPurple);
   counter->setWordWrap(true);
   counter->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QWidget* group = find("透明标签9");
+  auto* group = Control<QWidget>("透明标签9");
   SetTextColour(group, kGrey);
   QFont groupFont = group->font();
   groupFont.setPointSize(9);
   groupFont.setBold(true);
   group->setFont(groupFont);
+}
 
-  bound.address = address;
-  bound.saveFolder = folder;
-  bound.styles = styles;
-  bound.log = log;
-  bound.html = html;
-  bound.counter = counter;
-  bound.download = download;
-  for (std::size_t i = 0; i < kTickControlCount; ++i) {
-    bound.options[i] = qobject_cast<QCheckBox*>(find(("选择框" + std::to_string(i + 1)).c_str()));
-  }
-  bound.progress = qobject_cast<QProgressBar*>(find("进度条1"));
+void MainWindow::BindState() {
+  BoundWidgets bound;
+  bound.address = address_;
+  bound.saveFolder = Control<QLineEdit>("编辑框2");
+  bound.styles = Control<QPlainTextEdit>("编辑框1");
+  bound.log = Control<QPlainTextEdit>("编辑框3");
+  bound.html = html_;
+  bound.counter = Control<TransparentLabel>("透明标签4");
+  bound.download = Control<QPushButton>("按钮2");
+  for (std::size_t i = 0; i < kTickControlCount; ++i)
+    bound.options[i] = Control<QCheckBox>(("选择框" + std::to_string(i + 1)).c_str());
+  bound.progress = Control<QProgressBar>("进度条1");
 
   // The state starts with what the form shows: the address hint and the maker's label.
   state_.SetText(TextControl::编辑框4, AddressPlaceholder());
-  state_.SetText(TextControl::透明标签4, Utf8ToGbk(counter->text().toStdString()));
+  state_.SetText(TextControl::透明标签4, Utf8ToGbk(bound.counter->text().toStdString()));
   binding_ = new StateBinding(state_, bound, this);
+}
 
-  connect(qobject_cast<QPushButton*>(find("按钮1")), &QPushButton::clicked, this,
-          &MainWindow::OnBrowse);
-  connect(qobject_cast<QPushButton*>(find("按钮5")), &QPushButton::clicked, this,
-          &MainWindow::OnOpenFolder);
-  connect(download, &QPushButton::clicked, this, &MainWindow::OnDownload);
-  connect(qobject_cast<QPushButton*>(find("按钮3")), &QPushButton::clicked, this,
-          &MainWindow::OnSelectAll);
-  connect(qobject_cast<QPushButton*>(find("按钮4")), &QPushButton::clicked, this,
-          &MainWindow::OnCopy);
-  connect(qobject_cast<QPushButton*>(find("按钮7")), &QPushButton::clicked, this,
-          &MainWindow::OnPreview);
-  connect(qobject_cast<QPushButton*>(find("按钮6")), &QPushButton::clicked, this,
-          [this] { Open(QqChatLink(options_.settings.contact1)); });
+void MainWindow::WireHandlers() {
+  // The address box's focus, double click and drops have rules of their own.
+  address_->installEventFilter(this);
 
-  auto onLabel = [this, &find](const char* name, auto handler) {
-    connect(qobject_cast<TransparentLabel*>(find(name)), &TransparentLabel::pressed, this, handler);
+  const std::pair<const char*, void (MainWindow::*)()> buttons[] = {
+      {"按钮1", &MainWindow::OnBrowse},   {"按钮5", &MainWindow::OnOpenFolder},
+      {"按钮2", &MainWindow::OnDownload}, {"按钮3", &MainWindow::OnSelectAll},
+      {"按钮4", &MainWindow::OnCopy},     {"按钮7", &MainWindow::OnPreview},
+      {"按钮6", &MainWindow::OnFeedback},
+  };
+  for (const auto& [name, handler] : buttons)
+    connect(Control<QPushButton>(name), &QPushButton::clicked, this, handler);
+
+  auto onLabel = [this](const char* name, auto handler) {
+    connect(Control<TransparentLabel>(name), &TransparentLabel::pressed, this, handler);
   };
   onLabel("透明标签8", [](Qt::MouseButton button, QPoint) {
     if (button == Qt::LeftButton)
@@ -331,7 +350,7 @@ void MainWindow::BuildForm() {
     if (button == Qt::LeftButton)
       OpenPopupAt(at);
   });
-  connect(qobject_cast<Canvas*>(find("画板1")), &Canvas::pressed, this,
+  connect(Control<Canvas>("画板1"), &Canvas::pressed, this,
           [this](Qt::MouseButton button, QPoint at) {
             if (button == Qt::LeftButton)
               OnServicePicture();
@@ -383,7 +402,12 @@ void MainWindow::BringForward() {
 void MainWindow::OnTray(int code) {
   switch (code) {
     case kTrayDoubleClick:
-      setVisible(!isVisible());
+      // Hides the window only while it is on screen; a hidden or minimised one comes back.
+      if (isVisible() && !isMinimized()) {
+        hide();
+      } else {
+        BringForward();
+      }
       break;
     case kTrayMenu: {
       if (isVisible()) {
@@ -421,8 +445,20 @@ void MainWindow::OnAddressDoubleClick() {
   state_.SetText(TextControl::编辑框4, "");
 }
 
+void MainWindow::OnAddressDrop(const QString& dropped, int position) {
+  // As a paste: the hint goes first, the text lands where it was dropped, and the result
+  // keeps the address box's leave rule.
+  QString text = address_->text();
+  if (state_.GetText(TextControl::编辑框4) == AddressPlaceholder()) {
+    text.clear();
+    position = 0;
+  }
+  text.insert(std::clamp(position, 0, static_cast<int>(text.size())), dropped);
+  state_.SetText(TextControl::编辑框4, AddressAfterLeave(Utf8ToGbk(text.toStdString())));
+}
+
 void MainWindow::OnBrowse() {
-  const Text picked = PickFolder(Gbk("选择要下载的位置"));
+  const Text picked = PickFolder(Gbk("选择要下载的位置"), state_.GetText(TextControl::编辑框2));
   if (!picked.empty())
     state_.SetText(TextControl::编辑框2, picked);
 }
@@ -449,9 +485,19 @@ void MainWindow::OnPreview() {
   ShellOpen(PreviewPath());
 }
 
+void MainWindow::OnFeedback() {
+  OpenQqChat(options_.settings.contact1);
+}
+
 void MainWindow::OnServicePicture() {
   const int hour = DatePart(options_.now(), DatePartKind::Hour);
-  Open(QqChatLink(ContactForHour(options_.settings, hour)));
+  OpenQqChat(ContactForHour(options_.settings, hour));
+}
+
+void MainWindow::OpenQqChat(const std::string& contact) {
+  // Without a QQ client the desktop has nothing for "tencent://": the number is shown instead.
+  if (!ShellOpen(Utf8ToGbk(QqChatLink(contact))))
+    ShowMessage(Utf8ToGbk(QqFallbackMessage(contact)));
 }
 
 void MainWindow::OnCloseProgram() {
@@ -472,6 +518,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::MouseButtonDblClick:
         OnAddressDoubleClick();
         return true;
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData()->hasText())
+          break;
+        OnAddressDrop(drop->mimeData()->text().trimmed(),
+                      address_->cursorPositionAt(drop->position().toPoint()));
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        return true;
+      }
       default:
         break;
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "version.h"
 // The window state names its controls in Chinese, which moc cannot parse.
 #ifndef Q_MOC_RUN
 #include "jobs/job_settings.h"
@@ -29,10 +30,9 @@ namespace kelvrane::shell {
 
 class Canvas;
 
-// "《Kelvrane》 淘宝、天猫、1688阿里图片批量下载器 （包含CSS图片分析并下载）店铺宝贝复制 V6.0"
+// "《Kelvrane》 淘宝、天猫、1688阿里图片批量下载器 （包含CSS图片分析并下载）店铺宝贝复制 V" and
+// the program version.
 QString MainWindowTitle();
-// The program version the update check compares with.
-inline constexpr std::string_view kProgramVersion = "6.0";
 
 // The form's outer size, frame and title bar included, and its client area: the outer size
 // less a fixed frame of 3 pixels on each side and a 26-pixel title bar.
@@ -50,7 +50,9 @@ class MainWindow : public QWidget {
   struct Options {
     ShellSettings settings = DefaultShellSettings();
     JobSettings jobSettings = DefaultJobSettings();
-    WebClient* webClient = nullptr;  // the survey posts through it
+    // The survey posts through it; it should carry settings.makerServerLimits. When null, the
+    // survey makes its own with those limits.
+    WebClient* webClient = nullptr;
     // Shows the survey modally; the default shows the survey window.
     std::function<void()> showSurvey;
     // Starts a job routine; the default starts a worker thread.
@@ -79,12 +81,15 @@ class MainWindow : public QWidget {
   void OnAddressFocusIn();
   void OnAddressFocusOut();
   void OnAddressDoubleClick();
+  // Text dropped onto the address box at a character position.
+  void OnAddressDrop(const QString& dropped, int position);
   void OnBrowse();
   void OnOpenFolder();
   void OnDownload();
   void OnSelectAll();
   void OnCopy();
   void OnPreview();
+  void OnFeedback();
   void OnServicePicture();
   void OnCloseProgram();
 
@@ -97,9 +102,18 @@ class MainWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The form: the controls of the form table, their looks, their binding to the window state
+  // and their handlers.
   void BuildForm();
+  void CreateControls();
+  void StyleControls();
+  void BindState();
+  void WireHandlers();
   void BuildMenu();
+  template <class T>
+  T* Control(const char* name) const;
   void Open(const std::string& utf8Address);
+  void OpenQqChat(const std::string& contact);
 
   WindowState& state_;
   Options options_;

@@ -4,8 +4,11 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSpacerItem>
 #include <QThread>
 #include <QUrl>
 #include <cstdlib>
@@ -65,6 +68,38 @@ bool OnWindowThread() {
          QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const Text& message, int style, const Text& caption) {
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  for (const auto& set : kButtonSets) {
+    if (set.style == (style & 0x0F))
+      buttons = set.buttons;
+  }
+  const QString title = caption.empty() ? QStringLiteral("信息：") : Q(caption);
+  auto box = std::make_unique<QMessageBox>(IconOf(style), title, Q(message), buttons);
+  box->setWindowModality(Qt::ApplicationModal);
+  if (style & 0x1000)
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);  // system-modal
+  // A short message would give a box too narrow for its caption, which the title bar then
+  // cuts: an empty row as wide as the caption and the title bar's buttons keeps it readable.
+  // QMessageBox sizes itself from its layout and ignores a minimum width set on the box.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    const int width = MessageBoxMinimumWidth(title, box->fontMetrics());
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  return box;
+}
+
+int MessageBoxMinimumWidth(const QString& caption, const QFontMetrics& metrics) {
+  // Room for the window icon and the title bar's buttons beside the caption.
+  constexpr int kTitleBarExtras = 120;
+  return metrics.horizontalAdvance(caption) + kTitleBarExtras;
+}
+
+namespace {
+
 int ShowMessageBox(const Text& message, int style, const Text& caption) {
   if (!OnWindowThread()) {
     // Widgets belong to the window thread and a worker must never wait for it: the box is
@@ -75,17 +110,8 @@ int ShowMessageBox(const Text& message, int style, const Text& caption) {
         Qt::QueuedConnection);
     return 0;
   }
-  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-  for (const auto& set : kButtonSets) {
-    if (set.style == (style & 0x0F))
-      buttons = set.buttons;
-  }
-  QMessageBox box(IconOf(style), caption.empty() ? QStringLiteral("信息：") : Q(caption),
-                  Q(message), buttons);
-  box.setWindowModality(Qt::ApplicationModal);
-  if (style & 0x1000)
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);  // system-modal
-  const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+  const std::unique_ptr<QMessageBox> box = MakeMessageBox(message, style, caption);
+  const auto answer = static_cast<QMessageBox::StandardButton>(box->exec());
   for (const auto& entry : kButtonCodes) {
     if (entry.button == answer)
       return entry.code;
@@ -93,11 +119,13 @@ int ShowMessageBox(const Text& message, int style, const Text& caption) {
   return 0;
 }
 
-Text PickFolderDialog(const Text& title) {
+Text PickFolderDialog(const Text& title, const Text& startFolder) {
   if (!OnWindowThread())
     return {};  // a worker cannot wait for the user's choice
+  const QString start =
+      startFolder.empty() ? QString() : QString::fromStdString(NativePath(startFolder));
   const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title),
-                                                           QString(), QFileDialog::ShowDirsOnly);
+                                                           start, QFileDialog::ShowDirsOnly);
   if (chosen.isEmpty())
     return {};
   QString path = chosen;
@@ -116,15 +144,36 @@ QUrl TargetUrl(const Text& target) {
   return QUrl::fromLocalFile(QString::fromStdString(NativePath(target)));
 }
 
-void OpenTarget(const Text& target) {
+// True when the desktop names a program for the address's scheme. Web addresses and files
+// always have one; for another scheme ("tencent://") the desktop's own launcher would only say
+// that it has none, long after it was started.
+bool DesktopHandles(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+      scheme == QLatin1String("file")) {
+    return true;
+  }
+  QProcess query;
+  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                           QStringLiteral("x-scheme-handler/") + scheme});
+  constexpr int kQueryMilliseconds = 2000;
+  if (!query.waitForFinished(kQueryMilliseconds) || query.exitCode() != 0) {
+    query.kill();
+    return false;
+  }
+  return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool OpenTarget(const Text& target) {
   if (target.empty())
-    return;
+    return false;
   if (!OnWindowThread()) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [target] { OpenTarget(target); }, Qt::QueuedConnection);
-    return;
+    return true;  // handed over; the window thread finds out
   }
-  QDesktopServices::openUrl(TargetUrl(target));
+  const QUrl url = TargetUrl(target);
+  return DesktopHandles(url) && QDesktopServices::openUrl(url);
 }
 
 void AppendLine(const std::string& logPath, const std::string& line) {
@@ -152,9 +201,10 @@ WindowHooks LoggingWindowHooks(const std::string& logPath) {
                             GbkToUtf8(message));
     return 0;
   };
-  hooks.pickFolder = [](const Text&) { return Text(); };
+  hooks.pickFolder = [](const Text&, const Text&) { return Text(); };
   hooks.shellOpen = [logPath](const Text& target) {
     AppendLine(logPath, "open\t" + GbkToUtf8(target));
+    return true;
   };
   hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
   return hooks;

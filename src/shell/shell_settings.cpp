@@ -14,9 +14,8 @@ std::string Str(std::string_view v) {
   return std::string(v);
 }
 
-// Limits of the start-up version check: it holds up the start, so a silent server must not
-// keep the window away for long.
-constexpr FetchLimits kUpdateFetchLimits{10, 10};
+// Limits of the requests to the maker's server, which the window waits for.
+constexpr FetchLimits kMakerServerLimits{3, 3};
 }  // namespace
 
 ShellSettings DefaultShellSettings() {
@@ -43,12 +42,16 @@ ShellSettings DefaultShellSettings() {
   out.contact1 = Str(s::kQqContact1);
   out.contact2 = Str(s::kQqContact2);
   out.qqGroup = Str(s::kQqGroup);
-  out.updateFetchLimits = kUpdateFetchLimits;
+  out.makerServerLimits = kMakerServerLimits;
   return out;
 }
 
 std::string QqChatLink(const std::string& number) {
   return "tencent://message/?uin=" + number + "&Site=Vantoq&Menu=yes";
+}
+
+std::string QqFallbackMessage(const std::string& number) {
+  return "请在QQ中添加客服：" + number;
 }
 
 std::string FavoritesAddress(const std::string& host, const std::string& shopId,

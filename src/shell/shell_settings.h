@@ -29,7 +29,9 @@ struct ShellSettings {
   std::string contact1;  // QQ number, 09:00 to 17:59
   std::string contact2;  // QQ number, 18:00 to 08:59
   std::string qqGroup;
-  FetchLimits updateFetchLimits;
+  // The maker's server holds up the window (the update check before it is shown, the survey's
+  // post while it waits): a silent server is given up after these limits.
+  FetchLimits makerServerLimits;
 };
 
 // The values compiled into this build.
@@ -37,6 +39,9 @@ ShellSettings DefaultShellSettings();
 
 // "tencent://message/?uin=" + number + "&Site=Vantoq&Menu=yes"
 std::string QqChatLink(const std::string& number);
+
+// "请在QQ中添加客服：" + number: said when the desktop cannot open the QQ chat link.
+std::string QqFallbackMessage(const std::string& number);
 
 // The marketplace page that adds a shop to the user's favourites. `ownerKey` is "sellerid" for
 // the maker's shop and "ownerid" for the partner store.

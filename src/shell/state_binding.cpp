@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 #include "base/codepage.h"
 
@@ -96,11 +97,22 @@ void StateBinding::Show(std::size_t slot) {
       box->setChecked(state_.IsTicked(tick));
   } else if (slot == kEnabledSlot) {
     if (widgets_.download)
-      widgets_.download->setEnabled(state_.ButtonEnabled());
+      ShowButtonEnabled(state_.ButtonEnabled());
   } else if (widgets_.progress) {
     widgets_.progress->setValue(std::clamp(state_.Progress(), 0, 100));
   }
   applying_ = false;
+}
+
+void StateBinding::ShowButtonEnabled(bool enabled) {
+  QPushButton* download = widgets_.download;
+  // Disabling the focused button moves the focus on to the next control; it comes back when
+  // the job ends, so that Space and Enter press the button again.
+  if (!enabled && download->isEnabled())
+    refocusDownload_ = download->hasFocus();
+  download->setEnabled(enabled);
+  if (enabled && std::exchange(refocusDownload_, false))
+    download->setFocus(Qt::OtherFocusReason);
 }
 
 void StateBinding::ShowText(TextControl control) {
@@ -116,8 +128,11 @@ void StateBinding::ShowText(TextControl control) {
         widgets_.address->setText(Q(current));
       break;
     case TextControl::编辑框2:
-      if (widgets_.saveFolder)
+      if (widgets_.saveFolder) {
+        // The box is disabled and cannot scroll: the whole path is its tooltip.
         widgets_.saveFolder->setText(Q(current));
+        widgets_.saveFolder->setToolTip(Q(current));
+      }
       break;
     case TextControl::编辑框1:
     case TextControl::编辑框3:

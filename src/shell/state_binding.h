@@ -56,6 +56,7 @@ class StateBinding : public QObject {
   void OnChange(const StateChange& change);
   void Show(std::size_t slot);
   void ShowText(TextControl control);
+  void ShowButtonEnabled(bool enabled);
   void WireUserEdits();
   void TakeUserText(TextControl control, const Text& text);
 
@@ -66,6 +67,7 @@ class StateBinding : public QObject {
   // back what this binding writes into a widget.
   std::array<Text, kTextControlCount> shown_{};
   bool applying_ = false;
+  bool refocusDownload_ = false;  // the button had the focus when the job disabled it
 };
 
 }  // namespace kelvrane::shell

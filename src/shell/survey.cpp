@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "base/platform.h"
 #include "base/text.h"
+#include "shell/wait_cursor.h"
 #include "web/web_client.h"
 
 namespace kelvrane::shell {
@@ -101,7 +102,10 @@ void SurveyDialog::Submit() {
   const Text answer = TextJoin({good_->isChecked() ? Gbk("好用。") : Gbk("不好用。"), contact});
   const Text endpoint = Utf8ToGbk(settings_.feedbackEndpoint + settings_.computerIdentifier);
   posting_ = true;
-  client_.PostForm(endpoint, TextJoin({"nl=", answer}));
+  {
+    const WaitCursor waiting;
+    client_.PostForm(endpoint, TextJoin({"nl=", answer}));
+  }
   posting_ = false;
   WriteWholeFile(SurveyMarkerPath(), AsBytes("OK"));
   accept();

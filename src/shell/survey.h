@@ -24,7 +24,8 @@ class SurveyDialog : public QDialog {
  public:
   SurveyDialog(const ShellSettings& settings, WebClient& client, QWidget* parent = nullptr);
 
-  // 按钮1 "提交": cleans the contact, checks the answers, posts them, writes the marker.
+  // 按钮1 "提交": cleans the contact, checks the answers, posts them (under a wait cursor;
+  // `client` should carry the maker's server limits), writes the marker.
   void Submit();
 
  private:

@@ -3,13 +3,18 @@
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/platform.h"
-#include "shell/main_window.h"
+#include "shell/wait_cursor.h"
+#include "version.h"
 #include "web/fetch.h"
 
 namespace kelvrane::shell {
 
 bool CheckForUpdate(const ShellSettings& settings) {
-  const Text newest = AsText(FetchBytes(settings.versionFileAddress, settings.updateFetchLimits));
+  Text newest;
+  {
+    const WaitCursor waiting;
+    newest = AsText(FetchBytes(settings.versionFileAddress, settings.makerServerLimits));
+  }
   // Versions above this one by less than 1e-7 are rounding noise, not a new version.
   if (newest.empty() || AsNumber(newest) - AsNumber(kProgramVersion) <= 1e-7)
     return false;

@@ -24,8 +24,9 @@ void TransparentLabel::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-Hyperlink::Hyperlink(const QString& caption, const QString& target, QWidget* parent)
-    : TransparentLabel(parent), target_(target) {
+Hyperlink::Hyperlink(const QString& caption, const QString& target, const QString& fallbackMessage,
+                     QWidget* parent)
+    : TransparentLabel(parent), target_(target), fallbackMessage_(fallbackMessage) {
   setText(caption);
   setCursor(Qt::PointingHandCursor);
   QFont f = font();
@@ -47,7 +48,8 @@ void Hyperlink::Paint(const QColor& colour) {
 void Hyperlink::Open() {
   visited_ = true;
   Paint(VisitedColour());
-  ShellOpen(Utf8ToGbk(target_.toStdString()));
+  if (!ShellOpen(Utf8ToGbk(target_.toStdString())) && !fallbackMessage_.isEmpty())
+    ShowMessage(Utf8ToGbk(fallbackMessage_.toStdString()));
 }
 
 void Hyperlink::enterEvent(QEnterEvent* event) {

@@ -21,12 +21,14 @@ class TransparentLabel : public QLabel {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
-// A caption drawn in link colours that opens its target through the desktop when pressed.
+// A caption drawn in link colours that opens its target through the desktop when pressed; when
+// the desktop cannot open it, the fallback message (if any) is shown instead.
 class Hyperlink : public TransparentLabel {
   Q_OBJECT
   Q_PROPERTY(QString target READ target)
  public:
-  Hyperlink(const QString& caption, const QString& target, QWidget* parent = nullptr);
+  Hyperlink(const QString& caption, const QString& target, const QString& fallbackMessage = {},
+            QWidget* parent = nullptr);
   QString target() const { return target_; }
 
   // Link colours: normal, visited, hovered.
@@ -42,6 +44,7 @@ class Hyperlink : public TransparentLabel {
   void Paint(const QColor& colour);
   void Open();
   QString target_;
+  QString fallbackMessage_;
   bool visited_ = false;
 };
 

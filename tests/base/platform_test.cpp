@@ -32,7 +32,7 @@ TEST_F(PlatformTest, WithoutHooksMessagesGoToStderrOnOneLine) {
 
 TEST_F(PlatformTest, WithoutHooksTheOtherServicesDoNothing) {
   EXPECT_EQ(PickFolder(Gbk("选择文件夹")), "");
-  ShellOpen("/tmp");
+  EXPECT_FALSE(ShellOpen("/tmp"));
   PumpEvents();
 }
 
@@ -43,24 +43,28 @@ TEST_F(PlatformTest, InstalledHooksReceiveTheCalls) {
     log += "show:" + message + ":" + std::to_string(style) + ":" + caption + ";";
     return 6;
   };
-  hooks.pickFolder = [&log](const Text& title) {
-    log += "pick:" + title + ";";
+  hooks.pickFolder = [&log](const Text& title, const Text& start) {
+    log += "pick:" + title + ":" + start + ";";
     return Text("D:\\pics");
   };
-  hooks.shellOpen = [&log](const Text& path) { log += "open:" + path + ";"; };
+  hooks.shellOpen = [&log](const Text& path) {
+    log += "open:" + path + ";";
+    return path != "tencent://x";
+  };
   hooks.pumpEvents = [&log]() { log += "pump;"; };
   InstallWindowHooks(std::move(hooks));
 
   EXPECT_EQ(ShowMessage("m", 36), 6);
-  EXPECT_EQ(PickFolder("t"), "D:\\pics");
-  ShellOpen("x.html");
+  EXPECT_EQ(PickFolder("t", "/s"), "D:\\pics");
+  EXPECT_TRUE(ShellOpen("x.html"));
+  EXPECT_FALSE(ShellOpen("tencent://x"));
   PumpEvents();
-  EXPECT_EQ(log, "show:m:36:;pick:t;open:x.html;pump;");
+  EXPECT_EQ(log, "show:m:36:;pick:t:/s;open:x.html;open:tencent://x;pump;");
 }
 
 TEST_F(PlatformTest, PartialHooksFallBackForTheRest) {
   WindowHooks hooks;
-  hooks.pickFolder = [](const Text&) { return Text("/x"); };
+  hooks.pickFolder = [](const Text&, const Text&) { return Text("/x"); };
   InstallWindowHooks(std::move(hooks));
   testing::internal::CaptureStderr();
   EXPECT_EQ(ShowMessage("plain"), 0);

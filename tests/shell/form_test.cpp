@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -330,6 +331,8 @@ class FormTest : public QObject {
     QCOMPARE(state_->GetText(TextControl::编辑框2), Gbk("/srv/新图片"));
 
     QCOMPARE(calls_->pickTitles, std::vector<std::string>(2, "选择要下载的位置"));
+    // The browser opens in the folder the box names.
+    QCOMPARE(calls_->pickStarts, std::vector<std::string>(2, "/srv/pics"));
 
     Control<QPushButton>("按钮5")->click();
     QCOMPARE(calls_->Opened(), std::vector<std::string>{"/srv/新图片"});
@@ -352,6 +355,23 @@ class FormTest : public QObject {
     QTest::mousePress(Control("超级链接框1"), Qt::LeftButton);
     QCOMPARE(calls_->Opened(), (std::vector<std::string>{chat1, s.storeFavoritesAddress, chat1,
                                                          chat2, s.partnerFavoritesAddress}));
+    QVERIFY(calls_->Messages().empty());
+  }
+
+  // Without a program for "tencent://" every QQ link says which number to add instead.
+  void qqLinksShowTheNumberWhenNothingOpensThem() {
+    const ShellSettings& s = window_->settings();
+    calls_->desktopOpens = false;
+    hour_ = 20;
+    Control<QPushButton>("按钮6")->click();
+    QTest::mousePress(Control("画板1"), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mousePress(Control("超级链接框2"), Qt::LeftButton);
+    QTest::mousePress(Control("超级链接框3"), Qt::LeftButton);
+    QTest::mousePress(Control("超级链接框1"), Qt::LeftButton);  // a web page: no number
+    const std::string say = "信息：|请在QQ中添加客服：";
+    QCOMPARE(calls_->Messages(), (std::vector<std::string>{say + s.contact1, say + s.contact2,
+                                                           say + s.contact1, say + s.contact2}));
+    QCOMPARE(calls_->Opened().size(), std::size_t{5});
   }
 
   void menuItemsOpenTheirTargets() {
@@ -379,6 +399,100 @@ class FormTest : public QObject {
       expected.push_back("tencent://message/?uin=" + c.contact + "&Site=Vantoq&Menu=yes");
     }
     QCOMPARE(calls_->Opened(), expected);
+  }
+
+  // A dropped link lands as a paste does: never inside the hint, and the leave rule applies.
+  void dropOntoTheAddressBox_data() {
+    QTest::addColumn<QString>("before");  // empty: the box shows the hint
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("onto the hint")
+        << ""
+        << "http://a.b/item.htm?id=55" << 8 << "http://a.b/item.htm?id=55";
+    QTest::newRow("bare address onto the hint") << ""
+                                                << " a.b/item.htm?id=55\n"
+                                                << 0 << "http://a.b/item.htm?id=55";
+    QTest::newRow("into an address") << "http://a.b/c"
+                                     << "x" << 12 << "http://a.b/cx";
+    QTest::newRow("before the scheme") << "http://a.b/c"
+                                       << "http://d.e/" << 0 << "http://d.e/a.b/c";
+  }
+
+  void dropOntoTheAddressBox() {
+    QFETCH(QString, before);
+    QFETCH(QString, dropped);
+    QFETCH(int, position);
+    QFETCH(QString, after);
+    auto* address = Control<QLineEdit>("编辑框4");
+    if (!before.isEmpty())
+      state_->SetText(TextControl::编辑框4, Utf8ToGbk(before.toStdString()));
+    QMimeData data;
+    data.setText(dropped);
+    // A point of the box where a drop lands at `position` of what it shows.
+    QPoint at(0, address->height() / 2);
+    while (at.x() < address->width() && address->cursorPositionAt(at) < position)
+      at.rx() += 1;
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(address, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(address, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(address->text(), after);
+    QCOMPARE(Address(), Utf8ToGbk(after.toStdString()));
+  }
+
+  // A double click brings back a hidden or minimised window, shown normally and active; it
+  // hides the window only when it is on screen.
+  void trayDoubleClickRestores_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("on screen") << "shown" << false;
+    QTest::newRow("hidden") << "hidden" << true;
+    QTest::newRow("minimised") << "minimised" << true;
+    QTest::newRow("hidden while minimised") << "hidden minimised" << true;
+  }
+
+  void trayDoubleClickRestores() {
+    QFETCH(QString, before);
+    QFETCH(bool, shownAfter);
+    if (before.contains("minimised")) {
+      window_->showMinimized();
+      QTRY_VERIFY(window_->isMinimized());
+    }
+    if (before.contains("hidden"))
+      window_->hide();
+    window_->OnTray(kTrayDoubleClick);
+    QCOMPARE(window_->isVisible(), shownAfter);
+    if (shownAfter) {
+      QVERIFY(!window_->isMinimized());
+      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+  }
+
+  // A job disables the download button; when it had the focus, it gets it back at the end.
+  void focusReturnsToTheDownloadButtonAfterAJob() {
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    auto* download = Control<QPushButton>("按钮2");
+    const struct {
+      const char* focusedAtStart;
+      bool downloadFocusedAfter;
+    } cases[] = {{"按钮2", true}, {"编辑框5", false}};
+    for (const auto& c : cases) {
+      Control(c.focusedAtStart)->setFocus(Qt::MouseFocusReason);
+      QTRY_VERIFY(Control(c.focusedAtStart)->hasFocus());
+      state_->SetButtonEnabled(false);
+      QVERIFY(!download->hasFocus());
+      state_->SetButtonEnabled(true);
+      QCOMPARE(download->hasFocus(), c.downloadFocusedAfter);
+    }
+  }
+
+  void saveFolderShowsItsWholePathAsTooltip() {
+    const std::string path = "/srv/" + std::string(200, 'p') + "/图片";
+    state_->SetText(TextControl::编辑框2, Utf8ToGbk(path));
+    QCOMPARE(Control("编辑框2")->toolTip(), Q(path));
   }
 
   void trayToggleAndMenu() {

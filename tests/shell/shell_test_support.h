@@ -26,6 +26,8 @@ struct RecordedCalls {
   std::vector<std::string> opened;
   std::string folderToPick;  // what the folder browser answers
   std::vector<std::string> pickTitles;
+  std::vector<std::string> pickStarts;  // the folder each browser opened in
+  bool desktopOpens = true;             // what the desktop answers to an opening
 
   std::vector<std::string> Messages() {
     std::lock_guard lock(mutex);
@@ -47,14 +49,16 @@ inline std::shared_ptr<RecordedCalls> RecordWindowCalls() {
                               GbkToUtf8(message));
     return 0;
   };
-  hooks.pickFolder = [calls](const Text& title) {
+  hooks.pickFolder = [calls](const Text& title, const Text& start) {
     std::lock_guard lock(calls->mutex);
     calls->pickTitles.push_back(GbkToUtf8(title));
+    calls->pickStarts.push_back(GbkToUtf8(start));
     return Utf8ToGbk(calls->folderToPick);
   };
   hooks.shellOpen = [calls](const Text& target) {
     std::lock_guard lock(calls->mutex);
     calls->opened.push_back(GbkToUtf8(target));
+    return calls->desktopOpens;
   };
   hooks.pumpEvents = [] { QCoreApplication::processEvents(); };
   InstallWindowHooks(std::move(hooks));

@@ -12,6 +12,7 @@
 #include "shell/main_window.h"
 #include "shell/survey.h"
 #include "shell_test_support.h"
+#include "silent_server.h"
 #include "support/loopback_server.h"
 #include "web/web_client.h"
 
@@ -186,6 +187,43 @@ class SurveyTest : public QObject {
     Child<QLineEdit>(&survey, "编辑框1")->setText("10001");
     survey.Submit();
     QVERIFY(calls->Messages().empty());
+    QCOMPARE(Marker(), std::string("OK"));
+  }
+
+  // The window's own survey posts with the maker's server limits: a server that accepts and
+  // never answers holds the window for that limit only, under a wait cursor.
+  void silentServerHoldsThePostForTheLimitOnly() {
+    auto calls = test::RecordWindowCalls();
+    test::SilentServer server;
+    settings_.feedbackEndpoint = server.Url("/qvbo/qq.asp?j_z7wn=");
+    WindowState state;
+    MainWindow::Options options;
+    options.settings = settings_;
+    options.startWorker = [](std::function<void()>) { return true; };
+    options.endProgram = [] {};
+    MainWindow window(state, options);
+    state.SetText(TextControl::编辑框4, "http://a.b/item.htm?id=1");
+
+    QElapsedTimer posting;
+    qint64 held = -1;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+      if (auto* survey = qobject_cast<SurveyDialog*>(QApplication::activeModalWidget())) {
+        Child<QRadioButton>(survey, "单选框1")->click();
+        Child<QLineEdit>(survey, "编辑框1")->setText("10001");
+        posting.start();
+        Child<QPushButton>(survey, "按钮1")->click();
+        held = posting.elapsed();
+      }
+    });
+    answerer.start(10);
+    for (int i = 0; i < 3; ++i)
+      window.findChild<QPushButton*>(QStringLiteral("按钮2"))->click();
+    answerer.stop();
+    QVERIFY(held >= 0);
+    QVERIFY2(held < 3000 + 2000, QByteArray::number(held));
+    QCOMPARE(server.CursorWhenAsked(), std::optional(Qt::WaitCursor));
+    QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(Marker(), std::string("OK"));
   }
 

@@ -2,6 +2,7 @@
 #include "shell/shell_settings.h"
 #include "shell/update_check.h"
 #include "shell_test_support.h"
+#include "silent_server.h"
 #include "support/loopback_server.h"
 
 using namespace kelvrane;
@@ -58,6 +59,24 @@ class UpdateTest : public QObject {
     QVERIFY(!CheckForUpdate(settings));
     QVERIFY(calls->Messages().empty());
     QVERIFY(calls->Opened().empty());
+  }
+
+  // A server that accepts and never answers holds up the start for the short limit only, under
+  // a wait cursor.
+  void silentServerIsGivenUpAfterTheLimit() {
+    auto calls = test::RecordWindowCalls();
+    test::SilentServer server;
+    ShellSettings settings = DefaultShellSettings();
+    QCOMPARE(settings.makerServerLimits.connectSeconds, 3L);
+    QCOMPARE(settings.makerServerLimits.stallSeconds, 3L);
+    settings.versionFileAddress = server.Url("/qvbo/var.txt");
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!CheckForUpdate(settings));
+    QVERIFY2(waited.elapsed() < 3000 + 2000, QByteArray::number(waited.elapsed()));
+    QCOMPARE(server.CursorWhenAsked(), std::optional(Qt::WaitCursor));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(calls->Messages().empty());
   }
 
   void defaultAddressIsTheMakersVersionFile() {

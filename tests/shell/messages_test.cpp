@@ -1,0 +1,84 @@
+// Qt's own texts in Chinese, and message boxes wide enough for their caption.
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "shell/app.h"
+#include "shell/platform_hooks.h"
+#include "shell_test_support.h"
+
+using namespace kelvrane;
+using namespace kelvrane::shell;
+
+class MessagesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(InstallQtTranslations(*QCoreApplication::instance())); }
+
+  void messageBoxButtonsAreChinese() {
+    const struct {
+      int style;
+      QMessageBox::StandardButton button;
+      const char* text;
+    } cases[] = {{0, QMessageBox::Ok, "确定"},
+                 {1, QMessageBox::Cancel, "取消"},
+                 {4, QMessageBox::Yes, "是"},
+                 {4, QMessageBox::No, "否"}};
+    for (const auto& c : cases) {
+      const auto box = MakeMessageBox(Gbk("宝贝链接还未输入！"), c.style, {});
+      QVERIFY2(box->button(c.button), c.text);
+      QCOMPARE(box->button(c.button)
+                   ->text()
+                   .remove(QLatin1Char('&'))
+                   .left(QString::fromUtf8(c.text).size()),
+               QString::fromUtf8(c.text));
+    }
+  }
+
+  void editMenuIsChinese() {
+    QLineEdit edit(QStringLiteral("http://a.b/"));
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList captions;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator())
+        captions << action->text()
+                        .section(QLatin1Char('\t'), 0, 0)
+                        .section(QLatin1Char('('), 0, 0)
+                        .remove(QLatin1Char('&'));
+    }
+    for (const char* expected : {"剪切", "复制", "粘贴", "全选"})
+      QVERIFY2(captions.contains(QString::fromUtf8(expected)), qPrintable(captions.join('|')));
+    // Qt's own Chinese writes "undo" with the older of its two spellings.
+    QVERIFY2(captions.contains(QStringLiteral("撤销")) || captions.contains(QStringLiteral("撤消")),
+             qPrintable(captions.join('|')));
+  }
+
+  // A short message must not give a box so narrow that the title bar cuts the caption.
+  void boxesAreWideEnoughForTheirCaption_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("default caption") << ""
+                                     << "好";
+    QTest::newRow("reminder") << "Morvel提醒您："
+                              << "请不要重复打开《Kelvrane》！";
+    QTest::newRow("long caption") << QString(40, QChar(0x4FE1)) << "好";
+  }
+
+  void boxesAreWideEnoughForTheirCaption() {
+    QFETCH(QString, caption);
+    QFETCH(QString, message);
+    const auto box =
+        MakeMessageBox(Utf8ToGbk(message.toStdString()), 0, Utf8ToGbk(caption.toStdString()));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const QString shown = box->windowTitle();
+    QCOMPARE(shown, caption.isEmpty() ? QStringLiteral("信息：") : caption);
+    QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(shown) + 100);
+    QVERIFY(box->width() >= MessageBoxMinimumWidth(shown, box->fontMetrics()));
+  }
+};
+
+KELVRANE_QTEST_MAIN(MessagesTest)
+#include "messages_test.moc"
