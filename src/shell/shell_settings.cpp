@@ -14,8 +14,10 @@ std::string Str(std::string_view v) {
   return std::string(v);
 }
 
-// Limits of the requests to the maker's server, which the window waits for.
-constexpr FetchLimits kMakerServerLimits{3, 3};
+// Limits of the requests to the maker's server, which the window waits for: 3 seconds to
+// connect, 3 seconds of silence, and an answer trickling in may not stretch it past 3 seconds
+// either.
+constexpr FetchLimits kMakerServerLimits{3, 3, kDefaultFetchLimits.minBytesPerSecond, 3};
 }  // namespace
 
 ShellSettings DefaultShellSettings() {
