@@ -9,6 +9,8 @@
 #include <limits>
 #include <system_error>
 
+#include "base/text.h"
+
 namespace kelvrane {
 
 Text AsText(std::int32_t value) {
@@ -56,8 +58,7 @@ std::string HalfWidthFold(std::string_view t) {
   out.reserve(t.size());
   std::size_t i = 0;
   while (i < t.size()) {
-    const auto lead = static_cast<unsigned char>(t[i]);
-    if (lead < 0x80) {
+    if (!IsLeadByte(t[i])) {
       out.push_back(t[i]);
       ++i;
       continue;
@@ -66,6 +67,7 @@ std::string HalfWidthFold(std::string_view t) {
       out.push_back(t[i]);  // a lead byte at the end stays as it is
       break;
     }
+    const auto lead = static_cast<unsigned char>(t[i]);
     const auto trail = static_cast<unsigned char>(t[i + 1]);
     if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) {
       out.push_back(static_cast<char>(trail - 0x80));

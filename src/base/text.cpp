@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,31 +9,14 @@ namespace kelvrane {
 
 namespace {
 
-bool IsLeadByte(char c) {
-  return static_cast<unsigned char>(c) >= 0x80;
-}
-
-// Bytes taken by the unit that starts at `i`: two for a lead byte, one otherwise. A lead
-// byte that is the last byte still counts two, which steps past the end and ends a scan.
-std::size_t UnitSize(std::string_view t, std::size_t i) {
-  return IsLeadByte(t[i]) ? 2 : 1;
-}
-
 char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Whether `sub` stands in `t` at byte `at`; the caller makes sure that it fits.
 bool MatchesAt(std::string_view t, std::size_t at, std::string_view sub, bool ignoreCase) {
-  if (!ignoreCase) {
-    return t.compare(at, sub.size(), sub) == 0;
-  }
-  for (std::size_t k = 0; k < sub.size(); ++k) {
-    if (AsciiLower(t[at + k]) != AsciiLower(sub[k])) {
-      return false;
-    }
-  }
-  return true;
+  const std::string_view here = t.substr(at, sub.size());
+  return ignoreCase ? SameIgnoringCase(here, sub) : here == sub;
 }
 
 // Moves `boundary`, a unit boundary, to the first unit boundary at or after `target`. Runs of
@@ -85,6 +69,30 @@ std::size_t FindOnUnitBoundary(std::string_view t, std::string_view sub, std::si
 }
 
 }  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  // Stepping over the units of `a` steps over those of `b` too: a lead byte only ever equals a
+  // lead byte, and a letter only ever folds to a letter.
+  std::size_t i = 0;
+  while (i < a.size()) {
+    if (IsLeadByte(a[i])) {
+      const std::size_t unit = std::min<std::size_t>(2, a.size() - i);
+      if (a.substr(i, unit) != b.substr(i, unit)) {
+        return false;
+      }
+      i += unit;
+      continue;
+    }
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
 
 int TextLen(std::string_view t) {
   return static_cast<int>(t.size());
@@ -219,7 +227,7 @@ Text TextUpper(std::string_view t) {
   std::size_t i = 0;
   while (i < out.size()) {
     if (IsLeadByte(out[i])) {
-      i += 2;
+      i += UnitSize(out, i);
       continue;
     }
     if (out[i] >= 'a' && out[i] <= 'z') {

@@ -2,12 +2,30 @@
 // more leads a unit with the byte after it); cutting operations count plain bytes.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
 #include "base/types.h"
 
 namespace kelvrane {
+
+// Whether `byte` leads a double-byte unit: every byte of 0x80 or more does. Only the value is
+// tested; no check is made that the pair is valid GBK.
+constexpr bool IsLeadByte(char byte) {
+  return static_cast<unsigned char>(byte) >= 0x80;
+}
+
+// Bytes taken by the unit that starts at byte `at` of `t`: two for a lead byte, one otherwise.
+// A lead byte that is the last byte still counts two, which steps past the end and ends a scan.
+constexpr std::size_t UnitSize(std::string_view t, std::size_t at) {
+  return IsLeadByte(t[at]) ? 2 : 1;
+}
+
+// Whether `a` and `b` are the same text when the ASCII letters A to Z and a to z are taken
+// without their case. Only single-byte units are letters: the second byte of a double-byte
+// unit is compared as it is, as TextUpper leaves it.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 int TextLen(std::string_view t);
 Text TextLeft(std::string_view t, int n);

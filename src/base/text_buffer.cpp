@@ -1,6 +1,7 @@
 #include "base/text_buffer.h"
 
 #include "base/convert.h"
+#include "base/text.h"
 
 namespace kelvrane {
 
@@ -34,7 +35,7 @@ Text TextBuffer::ReadText() {
     }
     // A double-byte unit is taken whole, so a 0x1A as its second byte does not end the text. A
     // NUL always does, also after a lead byte, and a lead byte that is the last byte ends it.
-    if (byte >= 0x80 && i + 1 < bytes_.size() && bytes_[i + 1] != '\0') {
+    if (IsLeadByte(bytes_[i]) && i + 1 < bytes_.size() && bytes_[i + 1] != '\0') {
       i += 2;
     } else {
       ++i;

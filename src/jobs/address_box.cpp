@@ -11,7 +11,7 @@ constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return TextFind(TextLeft(text, TextLen(prefix)), prefix, 1, true) == 1;
+  return SameIgnoringCase(TextLeft(text, TextLen(prefix)), prefix);
 }
 
 }  // namespace

@@ -18,15 +18,11 @@ constexpr std::size_t kMaxAnchor = 4;
 // plain method is used.
 constexpr std::size_t kMaxDistinctLengths = 64;
 
-bool IsLeadByte(char c) {
-  return static_cast<unsigned char>(c) >= 0x80;
-}
-
 // Scanning `t` unit by unit from its start ends exactly at its end.
 bool EndsOnUnitBoundary(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size())
-    i += IsLeadByte(t[i]) ? 2 : 1;
+    i += UnitSize(t, i);
   return i == t.size();
 }
 
@@ -52,7 +48,7 @@ std::vector<std::size_t> AnchorPositions(std::string_view text, std::string_view
   std::size_t i = 0;
   while (i < text.size()) {
     if (IsLeadByte(text[i])) {
-      i += 2;
+      i += UnitSize(text, i);
       continue;
     }
     if (text.compare(i, anchor.size(), anchor) == 0)

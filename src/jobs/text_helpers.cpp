@@ -19,10 +19,6 @@ constexpr std::string_view kDefaultEndMarker = ";";
 constexpr std::string_view kAnchorOpen = "<a ";
 constexpr std::string_view kAnchorClose = "</a>";
 
-bool IsLeadByte(char c) {
-  return static_cast<unsigned char>(c) >= 0x80;
-}
-
 void AppendUnit(std::string& units, std::uint32_t unit) {
   units.push_back(static_cast<char>(unit & 0xFF));
   units.push_back(static_cast<char>((unit >> 8) & 0xFF));
@@ -105,7 +101,7 @@ Text RemoveHyperlinksFromText(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     if (text.substr(at, kAnchorOpen.size()) != kAnchorOpen) {
-      const std::size_t step = IsLeadByte(text[at]) ? 2 : 1;
+      const std::size_t step = UnitSize(text, at);
       kept.append(text.substr(at, step));
       at += step;
       continue;
@@ -119,7 +115,7 @@ Text RemoveHyperlinksFromText(std::string_view text) {
       }
       if (text.substr(scan, kAnchorOpen.size()) == kAnchorOpen)
         break;
-      scan += IsLeadByte(text[scan]) ? 2 : 1;
+      scan += UnitSize(text, scan);
     }
     if (closed) {
       at = scan + 1;

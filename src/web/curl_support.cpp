@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/text.h"
+
 namespace kelvrane::web_detail {
 
 bool CurlReady() {
@@ -101,17 +103,6 @@ bool TransferLimits::TooSlow(Clock::time_point now, curl_off_t movedBytes) {
 
 namespace {
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
-}
-
 // Checks the scheme and the sizes of the parts as they stand in the address, before any
 // encoding, so that curl never guesses a scheme for a bare host.
 bool AddressPartsAcceptable(std::string_view address) {
@@ -119,7 +110,7 @@ bool AddressPartsAcceptable(std::string_view address) {
   if (schemeEnd == std::string_view::npos)
     return false;
   const std::string_view scheme = address.substr(0, schemeEnd);
-  if (!EqualsIgnoringAsciiCase(scheme, "http") && !EqualsIgnoringAsciiCase(scheme, "https")) {
+  if (!SameIgnoringCase(scheme, "http") && !SameIgnoringCase(scheme, "https")) {
     return false;
   }
   const std::string_view rest = address.substr(schemeEnd + 3);

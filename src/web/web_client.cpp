@@ -111,10 +111,6 @@ HostAndPath SplitAtFirstSlash(const Text& address) {
   return {TextLeft(address, slash - 1), "/" + address.substr(static_cast<std::size_t>(slash))};
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return TextUpper(a) == TextUpper(b);
-}
-
 // Builds the request address and checks that curl read back the same host and no user name, so
 // that a host part holding "@", "?" or the like cannot point the request somewhere else.
 UrlHandle RequestAddress(std::string_view scheme, const Text& host, int port, const Text& path) {
@@ -128,7 +124,7 @@ UrlHandle RequestAddress(std::string_view scheme, const Text& host, int port, co
   web_detail::CurlString hostText(parsedHost);
   const bool hasUser = curl_url_get(url.get(), CURLUPART_USER, &parsedUser, 0) == CURLUE_OK;
   web_detail::CurlString userText(parsedUser);
-  if (!hostRead || hasUser || !EqualsIgnoringAsciiCase(hostText.get(), host))
+  if (!hostRead || hasUser || !SameIgnoringCase(hostText.get(), host))
     return nullptr;
   return url;
 }

@@ -74,6 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"CaseSensitive", "xABy", "ab", 1, false, -1},
                     FindCase{"IgnoreCase", "xABy", "ab", 1, true, 2},
                     FindCase{"IgnoreCaseOnlyAscii", "\xC1\xA1", "\xE1\xA1", 1, true, -1},
+                    // The letter is the second byte of a unit, which keeps its case.
+                    FindCase{"IgnoreCaseKeepsSecondBytes",
+                             "\x81"
+                             "a",
+                             "\x81"
+                             "A",
+                             1, true, -1},
                     // The pair 0xB0 0xA1 stands at byte 2, but that byte is the second of a unit.
                     FindCase{"NeverInsideUnit", "\xA1\xB0\xA1\xA1", "\xB0\xA1", 1, false, -1},
                     FindCase{"TrailByteLooksLikeAscii", "\x95\\", "\\", 1, false, -1},
@@ -334,6 +341,55 @@ TEST(TextUpperTest, TurnsAsciiLettersOnlyAndSkipsUnits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.t));
     EXPECT_EQ(TextUpper(c.t), c.expected);
+  }
+}
+
+TEST(SameIgnoringCaseTest, FoldsTheLettersOfSingleByteUnits) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"HTTP", "http", true},
+      {"https", "HTTPS", true},
+      {"http", "https", false},
+      {"", "", true},
+      {"a", "", false},
+      {"[", "{", false},  // 0x5B and 0x7B differ by the letter bit but are no letters
+      {"\x81"
+       "a",
+       "\x81"
+       "A",
+       false},  // second bytes keep their case
+      {"\x81"
+       "aB",
+       "\x81"
+       "ab",
+       true},
+      {"a\x81", "A\x81", true},  // a lone lead byte at the end
+      {"\xC1", "\xE1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.a) + " " + testing::PrintToString(c.b));
+    EXPECT_EQ(SameIgnoringCase(c.a, c.b), c.same);
+    EXPECT_EQ(SameIgnoringCase(c.b, c.a), c.same);
+  }
+  // The same answer as comparing the upper-case forms, on many texts.
+  const std::string alphabet = "aAbB\x81\xB0[{";
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string a;
+    std::string b;
+    const std::size_t size = random() % 6;
+    for (std::size_t i = 0; i < size; ++i) {
+      a += alphabet[random() % alphabet.size()];
+      b += alphabet[random() % alphabet.size()];
+    }
+    if (random() % 2 == 0)
+      b = TextUpper(a);
+    ASSERT_EQ(SameIgnoringCase(a, b), TextUpper(a) == TextUpper(b))
+        << testing::PrintToString(a) << " " << testing::PrintToString(b);
   }
 }
 
