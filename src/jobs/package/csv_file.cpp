@@ -23,9 +23,15 @@ bool NeedsQuotes(std::string_view text) {
   return text.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
+// Every double-quote byte is doubled, whatever byte comes before it: a field may hold text
+// that is not GBK (a UTF-8 description), where a byte of 0x80 or more leads no double-byte unit.
 void AppendQuoted(Text& out, std::string_view text) {
   out += '"';
-  out += TextReplace(text, "\"", "\"\"");
+  for (char c : text) {
+    out += c;
+    if (c == '"')
+      out += '"';
+  }
   out += '"';
 }
 

@@ -53,6 +53,34 @@ TEST(CsvRowTest, QuotesWhatNeedsQuotes) {
   }
 }
 
+TEST(CsvRowTest, EveryQuoteByteIsDoubledWhateverComesBeforeIt) {
+  // Descriptions need not be GBK: in UTF-8 a quote often follows a byte of 0x80 or more.
+  const std::vector<std::string> texts = {
+      "<img alt=\"\xE5\x9B\xBE\">",  // alt="图" in UTF-8
+      "\x80\"",
+      "\xFF\"\"x",
+      "\x81\",\"\r\n\"",
+      "\"\xB0\xA1\"",
+  };
+  for (const std::string& text : texts) {
+    for (bool quoted : {true, false}) {
+      CsvRow row;
+      row.Bare("a");
+      if (quoted) {
+        row.Quoted(text);
+      } else {
+        row.Bare(text);
+      }
+      row.Quoted("z");
+      const test::CsvRecords read = test::ReadCsv(row.Render());
+      SCOPED_TRACE(testing::PrintToString(text));
+      EXPECT_TRUE(read.wellFormed);
+      ASSERT_EQ(read.records.size(), 1u);
+      EXPECT_EQ(read.records[0], (std::vector<std::string>{"a", text, "z"}));
+    }
+  }
+}
+
 TEST(CsvRowTest, FieldsAreSeparatedByCommas) {
   CsvRow row;
   row.Bare("a");
