@@ -96,6 +96,21 @@ Sequence GbkSequenceAt(std::string_view rest) {
   return {1, false};
 }
 
+}  // namespace
+
+Text WithoutSeparators(std::string_view name) {
+  Text out(name);
+  std::size_t i = 0;
+  while (i < out.size()) {
+    if (out[i] == '\\' || out[i] == '/')
+      out[i] = '_';
+    i += GbkSequenceAt(std::string_view(out).substr(i)).size;
+  }
+  return out;
+}
+
+namespace {
+
 unsigned Utf16Unit(std::string_view s, std::size_t at) {
   return static_cast<unsigned char>(s[at]) |
          (static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 8);

@@ -47,7 +47,7 @@ Text AddressFileName(std::string_view address) {
   const TextList items = TextSplit(address, "/");
   if (items.empty())
     return {};
-  return TextReplace(items.back(), "\\", "_");
+  return WithoutSeparators(items.back());
 }
 
 Text PictureKind(std::string_view address) {

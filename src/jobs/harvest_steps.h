@@ -30,8 +30,9 @@ FolderBelow PhaseFolder(const HarvestContext& context, std::string_view subFolde
 // Appends "\\" to `folder` unless its last byte already is one.
 void ApplySeparatorRule(Text& folder);
 
-// The last item of the address split at "/" (a query stays part of it). A "\\" in it becomes
-// "_" so that a name never reaches outside its folder. Empty when the split gives no item.
+// The last item of the address split at "/" (a query stays part of it). A "\\" or "/" in it
+// becomes "_" (WithoutSeparators) so that a name never reaches outside its folder. Empty when the
+// split gives no item.
 Text AddressFileName(std::string_view address);
 
 // A picture address holds ".jpg", ".gif" or ".png" anywhere; its kind is the first of those

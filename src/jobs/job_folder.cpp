@@ -1,5 +1,6 @@
 #include "jobs/job_folder.h"
 
+#include "base/codepage.h"
 #include "base/convert.h"
 #include "base/text.h"
 
@@ -17,7 +18,7 @@ Text ItemId(std::string_view address) {
   // "id=id=…" leaves nothing between the two markers: the id is empty.
   if (beforeAmpersand.empty())
     return {};
-  return TextReplace(TextReplace(beforeAmpersand[0], "\\", "_"), "/", "_");
+  return WithoutSeparators(beforeAmpersand[0]);
 }
 
 Text DateTimeStamp(const Moment& now) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +120,34 @@ TEST(CodepageTest, ReplacementCharacterForInvalidGbk) {
                          "a"),
             "\xFD\xFF"
             "a\0"s);
+}
+
+TEST(CodepageTest, NamesWithoutSeparatorsHoldNoneOnceConverted) {
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a\\b/c", "a_b_c"},
+      {"x\x80\\y", "x\x80_y"},      // the euro sign stands alone
+      {"x\xFF/y", "x\xFF_y"},       // so does 0xFF
+      {"x\x81/y", "x\x81_y"},       // "/" is no second byte
+      {"\x95\\y", "\x95\\y"},       // a double-byte character ending in 0x5C stays
+      {"\x81\x81\\", "\x81\x81_"},  // a double-byte character, then a backslash of its own
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WithoutSeparators(c.name), c.expected) << testing::PrintToString(c.name);
+
+  const std::string alphabet = "\\/a.\x80\x81\x95\xFF\xB0\xA1";
+  std::mt19937 random(3);
+  for (int round = 0; round < 20000; ++round) {
+    std::string name;
+    for (std::size_t i = random() % 8; i > 0; --i)
+      name += alphabet[random() % alphabet.size()];
+    const std::string converted = GbkToUtf8(WithoutSeparators(name));
+    ASSERT_EQ(converted.find_first_of("\\/"), std::string::npos) << testing::PrintToString(name);
+  }
 }
 
 TEST(CodepageTest, Utf16LeOddByteAndSurrogates) {

@@ -68,6 +68,14 @@ TEST(AddressFileNameTest, LastItemWithBackslashesMadeHarmless) {
       {"http://a.b/a\\..\\..\\x.jpg", "a_.._.._x.jpg"},
       {"http://a.b/..%5C..%5Cy.jpg", "..%5C..%5Cy.jpg"},
       {"", ""},
+      // A separator after a byte that leads no double-byte character: 0x80 is the euro sign,
+      // 0xFF stands alone and 0x81 takes no "/" as its second byte.
+      {"http://a.b/x\x80\\y.jpg", "x\x80_y.jpg"},
+      {"http://a.b/x\xFF\\y.jpg", "x\xFF_y.jpg"},
+      {"http://a.b/x\x80/y.jpg", "x\x80_y.jpg"},
+      {"http://a.b/x\x81/y.jpg", "x\x81_y.jpg"},
+      // ... while the second byte of a double-byte character is no separator.
+      {"http://a.b/\x95\\.jpg", "\x95\\.jpg"},
   };
   for (const NameCase& c : cases)
     EXPECT_EQ(AddressFileName(c.address), c.name) << c.address;
@@ -114,6 +122,7 @@ TEST(JobFolderNameTest, ItemIdOrDateAndTime) {
       // The id never leads out of the save folder.
       {"http://a.b/item.htm?id=../../x", "\\.._.._x_Vantoq"},
       {"http://a.b/item.htm?id=..\\..\\x&y=1", "\\.._.._x_Vantoq"},
+      {"http://a.b/item.htm?id=x\x80\\..\xFF/..\\y", "\\x\x80_..\xFF_.._y_Vantoq"},
   };
   for (const NameCase& c : cases)
     EXPECT_EQ(JobFolderName(c.address, moment), c.name) << c.address;
