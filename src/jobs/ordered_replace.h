@@ -16,9 +16,17 @@ struct Replacement {
 };
 
 // The result of TextReplace(…TextReplace(text, r1.old, r1.replacement)…, rn.old,
-// rn.replacement): every occurrence of each `old`, in the order given. Takes time in step with
-// the text's length and the number of occurrences when ReplaceInOnePass can be used.
+// rn.replacement): every occurrence of each `old`, in the order given. ReplaceInOnePass when it
+// can be used, ReplaceByPieces otherwise.
 Text ReplaceInOrder(std::string_view text, const std::vector<Replacement>& replacements);
+
+// The same result for any replacements. The text is cut after every ASCII byte that no
+// replacement holds and no `old` holds except as its last byte; no occurrence reaches past such
+// a byte, so each piece is rewritten on its own, and only by the replacements whose `old` it
+// holds. A piece whose cut byte is replaced joins the next one. The time grows with the text's
+// length when the pieces stay small, which they do for addresses in HTML (a double quote, a
+// space or "<" cuts them) and for anchor tags (their ">" cuts them).
+Text ReplaceByPieces(std::string_view text, const std::vector<Replacement>& replacements);
 
 // The same result in one pass over the text, or nothing when the one-pass method cannot be
 // sure to give it. It can when every `old` starts with the same ASCII bytes (the anchor), no

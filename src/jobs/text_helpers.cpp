@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/text.h"
 #include "base/text_buffer.h"
+#include "jobs/ordered_replace.h"
 
 namespace kelvrane {
 
@@ -18,6 +20,7 @@ constexpr std::string_view kDefaultStartMarker = "&#";
 constexpr std::string_view kDefaultEndMarker = ";";
 constexpr std::string_view kAnchorOpen = "<a ";
 constexpr std::string_view kAnchorClose = "</a>";
+constexpr std::string_view kTagEnd = ">";
 
 void AppendUnit(std::string& units, std::uint32_t unit) {
   units.push_back(static_cast<char>(unit & 0xFF));
@@ -93,38 +96,17 @@ Text DateTimeText(const Moment& moment) {
 }
 
 Text RemoveHyperlinksFromText(std::string_view text) {
-  // One pass over the text: an opening tag runs from "<a " to the first ">" before the next
-  // "<a "; when another "<a " or the end comes first there is no tag to remove there. Text
-  // that comes together where a tag was removed is not searched again.
-  Text kept;
-  kept.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (text.substr(at, kAnchorOpen.size()) != kAnchorOpen) {
-      const std::size_t step = UnitSize(text, at);
-      kept.append(text.substr(at, step));
-      at += step;
-      continue;
-    }
-    std::size_t scan = at + kAnchorOpen.size();
-    bool closed = false;
-    while (scan < text.size()) {
-      if (text[scan] == '>') {
-        closed = true;
-        break;
-      }
-      if (text.substr(scan, kAnchorOpen.size()) == kAnchorOpen)
-        break;
-      scan += UnitSize(text, scan);
-    }
-    if (closed) {
-      at = scan + 1;
-    } else {
-      kept.append(text.substr(at, scan - at));
-      at = scan;
-    }
+  // The text is cut at every "<a "; each piece after the first names a tag, "<a " + the piece
+  // up to its first ">" + ">", and every occurrence of that tag goes, piece after piece. Text
+  // that comes together where a tag went can make a tag that a later piece removes.
+  const TextList pieces = TextSplit(text, kAnchorOpen);
+  std::vector<Replacement> tags;
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const TextList body = TextSplit(pieces[i], kTagEnd);
+    if (!body.empty())
+      tags.push_back({TextJoin({kAnchorOpen, body.front(), kTagEnd}), {}});
   }
-  return TextReplace(kept, kAnchorClose);
+  return TextReplace(ReplaceInOrder(text, tags), kAnchorClose);
 }
 
 void RemoveHyperlinks(WindowState& state) {

@@ -209,11 +209,61 @@ TEST(ReplaceInOrderTest, SameAsOneReplacementAfterAnother) {
       {"\x81http://x/a http://x/a", {{"http://x/a", "L"}}},
       {"", {{a, "L"}}},
       {a, {}},
+      // A link ending in the first bytes of "http" joins the text after it into an address.
+      {"http://a.jpgp://b.jpg", {{"http://a.jpg", "file:///s/xhtt"}, {"http://b.jpg", "B"}}},
+      {"http://a.jpgtp://b.jpg", {{"http://a.jpg", "file:///s/xht"}, {"http://b.jpg", "B"}}},
+      {"http://a.jpgttp://b.jpg", {{"http://a.jpg", "file:///s/xh"}, {"http://b.jpg", "B"}}},
+      // ... and so does one starting with its last bytes, or one shorter than it.
+      {"hthttp://a.jpg://b.jpg", {{"http://a.jpg", "tp"}, {"http://b.jpg", "B"}}},
+      {"hthttp://a.jpgp://b.jpg", {{"http://a.jpg", "t"}, {"http://b.jpg", "B"}}},
+      {"xhttp://a.jpg\"", {{"http://a.jpg", ""}, {"xhttp", "Y"}}},
+      // A save folder holding "http": the links hold it too.
+      {"<img src=\"" + a + "\"><img src=\"" + b + "\">",
+       {{a, "file:///tmp/http/A0.jpg"}, {b, "file:///tmp/http/A1.jpg"}}},
+      {"<img src=\"" + a + "\">", {{a, "file:///http://h/a.jpg_x.jpg"}, {b, "B"}}},
+      // An address holding a second address.
+      {"<img src=\"http://h/?u=http://h/a.jpg\"><img src=\"http://h/a.jpg\">",
+       {{"http://h/a.jpg", "file:///A0.jpg"}, {"http://h/?u=http://h/a.jpg", "file:///A1.jpg"}}},
+      {"<img src=\"http://h/?u=http://h/a.jpg\"><img src=\"http://h/a.jpg\">",
+       {{"http://h/?u=http://h/a.jpg", "file:///A1.jpg"}, {"http://h/a.jpg", "file:///A0.jpg"}}},
+      // A replaced cut byte joins two pieces.
+      {"<a href=u<a href=v>w>t<a href=uw>m",
+       {{"<a href=u>", ""}, {"<a href=v>", ""}, {"<a href=uw>", ""}}},
+      {"\x81>http://a.jpg\"\x81\"http://a.jpg\"", {{"http://a.jpg", "L"}}},
   };
   for (const auto& [text, replacements] : cases) {
     EXPECT_EQ(ReplaceInOrder(text, replacements), OneByOne(text, replacements)) << text;
+    EXPECT_EQ(ReplaceByPieces(text, replacements), OneByOne(text, replacements)) << text;
     if (const auto onePass = ReplaceInOnePass(text, replacements)) {
       EXPECT_EQ(*onePass, OneByOne(text, replacements)) << text;
+    }
+  }
+}
+
+TEST(ReplaceInOrderTest, PiecesAgreeWithOneByOneOnRandomTexts) {
+  // Few distinct bytes, so that replacements often make, join and cover one another's olds:
+  // cut bytes that replacements remove, olds ending in them, lead bytes before them.
+  std::mt19937 random(11);
+  const std::vector<std::string> pieces = {"h",  "ht", "http", "tp",       ">", "<a ",
+                                           "\"", "x",  "\x81", "\xB0\xA1", " ", "p"};
+  const auto make = [&](std::size_t most) {
+    std::string out;
+    const std::size_t count = random() % (most + 1);
+    for (std::size_t i = 0; i < count; ++i)
+      out += pieces[random() % pieces.size()];
+    return out;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = make(16);
+    std::vector<Replacement> replacements;
+    const std::size_t count = 1 + random() % 5;
+    for (std::size_t i = 0; i < count; ++i)
+      replacements.push_back({make(3), random() % 3 == 0 ? std::string() : make(2)});
+    const Text expected = OneByOne(text, replacements);
+    ASSERT_EQ(ReplaceByPieces(text, replacements), expected) << testing::PrintToString(text);
+    ASSERT_EQ(ReplaceInOrder(text, replacements), expected) << testing::PrintToString(text);
+    if (const auto onePass = ReplaceInOnePass(text, replacements)) {
+      ASSERT_EQ(*onePass, expected) << testing::PrintToString(text);
     }
   }
 }

@@ -100,6 +100,12 @@ TEST(RemoveHyperlinksTest, AnchorTagsGoTheirTextStays) {
       {"<a x><a y", "<a y"},
       {"tail <a ", "tail <a "},
       {"<a href=\"x\" title=\"中\">中文</a>", "中文"},
+      // Tags go piece after piece: removing one can join text into a tag that a later piece
+      // names, and that tag goes too.
+      {"<p><a href=u<a href=v>w>text</a><a href=uw>more</a></p>", "<p>textmore</p>"},
+      {"<a x<a y>>t", "<a x>t"},  // ... but not for an earlier piece
+      {"<a y>>t<a x<a y>>", ">t"},
+      {"<a b<a a<a c>>>t", "<a b<a a>>t"},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(RemoveHyperlinksFromText(Gbk(text)), Gbk(expected)) << text;
