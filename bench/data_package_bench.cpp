@@ -66,7 +66,7 @@ void BM_DataPackageStep(benchmark::State& state) {
   window.SetText(TextControl::编辑框4, "http://item.test/item.htm?id=1");
   for (auto _ : state) {
     window.SetText(TextControl::编辑框5, description);
-    HarvestContext context{window, settings, "\\1_Vantoq", page, 0};
+    HarvestContext context{window, settings, "\\1_Vantoq", page, 0, true};
     RunDataPackage(context);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

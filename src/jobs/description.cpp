@@ -61,6 +61,7 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
   const Text description = AsText(context.fetcher.FetchText(*address));
   const TextList candidates = FindAllMatchTexts(kAddressPattern, description);
   Text copy = ShowAndClean(state, description);
+  context.ownDescription = true;
 
   FolderBelow folder = PhaseFolder(context, Gbk("\\宝贝描述"));
   const bool keepsCopy = !context.jobFolderName.empty();

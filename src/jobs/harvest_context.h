@@ -14,6 +14,9 @@ struct HarvestContext {
   Text jobFolderName;  // empty, or "\\" + a folder name
   Text pageText;       // the item page with every ")" replaced by "\""
   int downloadCounter = 0;
+  // Whether a description locator showed this job's own description in 编辑框5; otherwise the
+  // box may still hold the one of an earlier job.
+  bool ownDescription = false;
   JobFetcher fetcher{settings};  // every fetch of the job
 };
 

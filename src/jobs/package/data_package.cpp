@@ -54,11 +54,15 @@ void RunDataPackage(HarvestContext& context) {
   row.Bare(ItemPrice(page, kind));
 
   // The description goes into the row without its links when the user asked for that; the
-  // box keeps the link-free text.
-  if (state.IsTicked(TickControl::选择框4))
-    RemoveHyperlinks(state);
+  // box keeps the link-free text. A job that found no description of its own leaves the box
+  // as it is and writes none: what the box holds then is an earlier job's.
+  Text description;
+  if (context.ownDescription) {
+    if (state.IsTicked(TickControl::选择框4))
+      RemoveHyperlinks(state);
+    description = state.GetText(TextControl::编辑框5);
+  }
   const Text startTime = DateTimeText(Now());
-  const Text description = state.GetText(TextControl::编辑框5);
   for (std::string_view value : kListingDefaults)
     row.Bare(value);
   row.Bare(startTime);

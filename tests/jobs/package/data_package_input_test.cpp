@@ -40,8 +40,9 @@ class PackageStepTest : public testing::Test {
     };
   }
 
+  // The description phase has shown the job's own description in 编辑框5.
   void Run(std::string_view page, std::string_view jobFolderName = "\\7_Vantoq") {
-    HarvestContext context{state_, settings_, Text(jobFolderName), Text(page), 0};
+    HarvestContext context{state_, settings_, Text(jobFolderName), Text(page), 0, true};
     RunDataPackage(context);
   }
 

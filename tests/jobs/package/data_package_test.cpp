@@ -129,12 +129,13 @@ class DataPackageItemTest : public testing::TestWithParam<ItemCase> {
     state_.SetText(TextControl::编辑框5, GbkFixture("description.html", {}, true));
   }
 
-  // Runs the step the way the harvest job does: on the fetched page with ")" turned into "\"".
+  // Runs the step the way the harvest job does: on the fetched page with ")" turned into "\"",
+  // after the description phase has shown the job's own description in 编辑框5.
   void RunStep() {
     const Text page = AsText(FetchBytes(state_.GetText(TextControl::编辑框4)));
     ASSERT_FALSE(page.empty());
-    HarvestContext context{state_, settings_, Text(GetParam().jobFolderName),
-                           TextReplace(page, ")", "\""), 0};
+    HarvestContext context{
+        state_, settings_, Text(GetParam().jobFolderName), TextReplace(page, ")", "\""), 0, true};
     RunDataPackage(context);
     EXPECT_EQ(context.downloadCounter, 0);
   }
@@ -241,6 +242,53 @@ TEST(HarvestJobPackageTest, HarvestWritesTheDataPackage) {
     EXPECT_TRUE(fs::exists(save / "600123_Vantoq/600123_Vantoqcsv" / file)) << file;
   }
   EXPECT_TRUE(state.ButtonEnabled());
+}
+
+// In a batch, an item whose page names no description gets none in its row, not the one that
+// 编辑框5 still shows from the item before; the box keeps showing that one.
+TEST(HarvestJobPackageTest, AnItemWithoutADescriptionWritesNone) {
+  MockMarketplace marketplace;
+  const std::string host = marketplace.Base().substr(std::string("http://").size());
+  const std::string page = GbkFixture("tmall_item.html", host);
+  marketplace.Serve("/item.htm?id=600123", page);
+  marketplace.Serve("/item.htm?id=600124", TextReplace(page, "descUrl", "descXrl"));
+  marketplace.Serve("/desc/tmall.html", GbkFixture("description.html", {}, true));
+  JobSettings settings = DefaultJobSettings();
+  settings.fetchLimits = {5, 5};
+  const fs::path save = fs::path(test::MakeTempFolder("batch")) / "save";
+  fs::create_directories(save);
+  WindowState state;
+  state.SetText(TextControl::编辑框2, save.string());
+
+  struct Case {
+    const char* id;
+    bool removeLinks;
+    bool ownDescription;
+  };
+  const Case cases[] = {{"600123", true, true},
+                        {"600124", true, false},
+                        {"600123", false, true},
+                        {"600124", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + (c.removeLinks ? " without links" : " with links"));
+    state.SetTicked(TickControl::选择框4, c.removeLinks);
+    state.SetText(TextControl::编辑框4, marketplace.Url(std::string("/item.htm?id=") + c.id));
+    const Text boxBefore = state.GetText(TextControl::编辑框5);
+    RunHarvestJob(state, settings);
+    const std::string csvBytes = test::ReadFileBytes(save / (std::string(c.id) + "_Vantoq") /
+                                                     (std::string(c.id) + "_Vantoqcsv.csv"));
+    const test::CsvRecords csv = test::ReadCsv(GbkToUtf8(csvBytes));
+    ASSERT_EQ(csv.records.size(), 2u);
+    ASSERT_EQ(csv.records[1].size(), 43u);
+    const Text box = state.GetText(TextControl::编辑框5);
+    if (c.ownDescription) {
+      EXPECT_EQ(csv.records[1][25], GbkToUtf8(box));
+      EXPECT_EQ(box.find("<a ") != std::string::npos, !c.removeLinks);
+    } else {
+      EXPECT_EQ(csv.records[1][25], "");
+      EXPECT_EQ(box, boxBefore);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Marketplaces, DataPackageItemTest, testing::ValuesIn(ItemCases()),
