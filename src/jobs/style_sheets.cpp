@@ -1,5 +1,7 @@
 #include "jobs/style_sheets.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "base/codepage.h"
@@ -15,6 +17,14 @@ namespace {
 constexpr std::string_view kUrlPattern = "http:\\/\\/(.*?)\\)";
 
 constexpr int kProgressAtStart = 90;
+constexpr int kProgressFull = 100;
+
+// The bar's position moved on by a sheet's ordinal. The bar holds 0 to 100, so the sum is
+// held there; it is made in 64 bits, so that tens of thousands of sheets overflow nothing.
+int ProgressAfter(int position, int ordinal) {
+  const std::int64_t sum = std::int64_t{position} + ordinal;
+  return static_cast<int>(std::clamp<std::int64_t>(sum, 0, kProgressFull));
+}
 
 Text StyleSheetCandidate(std::string_view match) {
   return RemoveEach(match, {")", "'", "\"", "_30x30.jpg", "_160x160.jpg", "_40x40.jpg", "_.webp"});
@@ -23,7 +33,7 @@ Text StyleSheetCandidate(std::string_view match) {
 void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordinal,
                    FolderBelow& folder) {
   WindowState& state = context.state;
-  state.SetProgress(state.Progress() + ordinal);
+  state.SetProgress(ProgressAfter(state.Progress(), ordinal));
   state.AppendToBox(TextControl::编辑框1, TextJoin({sheetAddress, "\r\n\r\n"}));
   const Text sheet = AsText(context.fetcher.FetchText(sheetAddress));
   int pictureNumber = 1;

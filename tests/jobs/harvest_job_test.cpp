@@ -2,6 +2,7 @@
 // 详情.html, the log, the counter label, the progress values and the button states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -134,6 +135,39 @@ TEST_F(HarvestJobTest, TaobaoItemWithSmartClassification) {
   EXPECT_EQ(shop_.RequestCount("/shop.htm"), 0);
   EXPECT_EQ(shop_.RequestCount("/s/font.woff"), 0);
   EXPECT_EQ(shop_.RequestCount("/img/icon.png"), 0);
+}
+
+// Every style sheet moves the bar on by its place among the page's addresses; the bar holds
+// 0 to 100 however many sheets there are, and the sum never overflows.
+TEST_F(HarvestJobTest, ProgressStaysOnTheBarWithManyStyleSheets) {
+  for (const int sheets : {1, 13, 14, 300}) {
+    std::string page;
+    for (int i = 0; i < sheets; ++i)
+      page += "<link href=\"http://s.test/" + std::to_string(i) + ".css\">";
+    JobSettings settings = settings_;
+    settings.fetch = [page](std::string_view address, const FetchLimits&) {
+      return FetchResult{Bytes(TextFind(address, ".css") > 0 ? "" : page), 200, true};
+    };
+    WindowState state;
+    StateRecorder recorder(state);
+    state.SetText(TextControl::编辑框2, Utf8ToGbk(save_.string()));
+    state.SetText(TextControl::编辑框4, "http://item.test/item.htm?id=5");
+    RunHarvestJob(state, settings);
+    const std::vector<int> progress = recorder.progress();
+    SCOPED_TRACE(sheets);
+    for (int value : progress) {
+      EXPECT_GE(value, 0);
+      EXPECT_LE(value, 100);
+    }
+    // 90, then 91, 93, 96, ... as long as the sum stays on the bar, then 100 to the end.
+    std::vector<int> expected = {1, 10, 20, 25, 50, 70, 90};
+    for (int i = 1, position = 90; i <= sheets; ++i) {
+      position = std::min(position + i, 100);
+      expected.push_back(position);
+    }
+    expected.insert(expected.end(), {100, 0});
+    EXPECT_EQ(progress, expected);
+  }
 }
 
 TEST_F(HarvestJobTest, TaobaoItemWithoutSmartClassification) {
