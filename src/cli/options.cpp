@@ -74,8 +74,10 @@ bool ReadFile(const std::string& path, std::string& content) {
 }  // namespace
 
 std::vector<std::string> AddressLines(const std::string& content) {
+  // Editors on Windows start a UTF-8 file with a byte-order mark; it is no part of an address.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   std::vector<std::string> lines;
-  std::size_t start = 0;
+  std::size_t start = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   while (start < content.size()) {
     std::size_t end = content.find('\n', start);
     if (end == std::string::npos)

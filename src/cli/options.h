@@ -25,8 +25,8 @@ struct ParseResult {
 // error before anything runs.
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The lines of an address file: a trailing "\r" and surrounding blanks go, empty lines are
-// skipped.
+// The lines of an address file: a UTF-8 byte-order mark at its start, a trailing "\r" and
+// surrounding blanks go, empty lines are skipped.
 std::vector<std::string> AddressLines(const std::string& content);
 
 extern const char* const kUsage;

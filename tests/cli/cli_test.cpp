@@ -169,6 +169,19 @@ TEST_F(CliTest, RunsEveryAddressInTurn) {
   EXPECT_EQ(FileTree(save), expected);
 }
 
+TEST_F(CliTest, AddressFileMayStartWithAByteOrderMark) {
+  for (const std::string& start : {std::string("\xEF\xBB\xBF"), std::string("\xEF\xBB\xBF\r\n")}) {
+    const fs::path folder = MakeTempFolder("cli-bom");
+    std::ofstream(folder / "list.txt") << start << shop_.Url("/p/solo.png") << "\r\n";
+    const CliRun run = RunCli(folder, {"--input", "list.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, shop_.Url("/p/solo.png"));
+    EXPECT_EQ(FileTree(folder), (std::map<std::string, std::string>{
+                                    {"list.txt", start + shop_.Url("/p/solo.png") + "\r\n"},
+                                    {"solo.png", Pic("/p/solo.png")}}));
+  }
+}
+
 TEST_F(CliTest, FlagsUntickTheOptions) {
   const CliRun run = RunCli(folder_, {"--no-page-pictures", "--no-classify", "--keep-links", "--",
                                       shop_.Url("/c/item.htm?id=5")});
