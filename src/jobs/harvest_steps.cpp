@@ -45,7 +45,7 @@ void ApplySeparatorRule(Text& folder) {
 
 Text AddressFileName(std::string_view address) {
   const TextList items = TextSplit(address, "/");
-  if (items.empty())
+  if (items.empty() || items.back() == "." || items.back() == "..")
     return {};
   return WithoutSeparators(items.back());
 }
@@ -80,7 +80,7 @@ void LogLine(HarvestContext& context, std::string_view address) {
 PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
                             const FolderBelow& folder, std::string_view fileName) {
   const Text path = TextJoin({folder.path, fileName});
-  if (context.fetcher.PathExists(folder.saveFolder, path))
+  if (fileName.empty() || context.fetcher.PathExists(folder.saveFolder, path))
     return PictureStep::Skipped;
   ++context.downloadCounter;
   context.state.SetText(TextControl::透明标签4, CounterLabel(context.downloadCounter));

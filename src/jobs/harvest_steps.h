@@ -32,7 +32,7 @@ void ApplySeparatorRule(Text& folder);
 
 // The last item of the address split at "/" (a query stays part of it). A "\\" or "/" in it
 // becomes "_" (WithoutSeparators) so that a name never reaches outside its folder. Empty when the
-// split gives no item.
+// split gives no item or the item is "." or "..", which name a folder, not a file.
 Text AddressFileName(std::string_view address);
 
 // A picture address holds ".jpg", ".gif" or ".png" anywhere; its kind is the first of those
@@ -51,9 +51,9 @@ void LogLine(HarvestContext& context, std::string_view address);
 
 enum class PictureStep { Skipped, Downloaded };
 
-// folder + fileName: skipped when that path exists; otherwise the download counter and its
-// label go up and the picture is saved (JobFetcher::SavePicture: a failed fetch leaves no
-// file behind, so that a later run fetches the picture again).
+// folder + fileName: skipped when there is no file name or that path exists; otherwise the
+// download counter and its label go up and the picture is saved (JobFetcher::SavePicture: a
+// failed fetch leaves no file behind, so that a later run fetches the picture again).
 PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
                             const FolderBelow& folder, std::string_view fileName);
 

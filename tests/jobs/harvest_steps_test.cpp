@@ -76,6 +76,10 @@ TEST(AddressFileNameTest, LastItemWithBackslashesMadeHarmless) {
       {"http://a.b/x\x81/y.jpg", "x\x81_y.jpg"},
       // ... while the second byte of a double-byte character is no separator.
       {"http://a.b/\x95\\.jpg", "\x95\\.jpg"},
+      // Dot folders name no file.
+      {"http://a.b/a.jpg/..", ""},
+      {"http://a.b/a.jpg/.", ""},
+      {"http://a.b/a.jpg/...", "..."},
   };
   for (const NameCase& c : cases)
     EXPECT_EQ(AddressFileName(c.address), c.name) << c.address;
