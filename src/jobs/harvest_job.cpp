@@ -1,3 +1,4 @@
+#include <exception>
 #include <string_view>
 
 #include "base/clock.h"
@@ -6,6 +7,7 @@
 #include "base/text.h"
 #include "jobs/description.h"
 #include "jobs/harvest_context.h"
+#include "jobs/harvest_steps.h"
 #include "jobs/job_folder.h"
 #include "jobs/main_pictures.h"
 #include "jobs/package/data_package.h"
@@ -30,11 +32,8 @@ void MarkIdle(WindowState& state) {
   state.SetProgress(0);
 }
 
-}  // namespace
-
-void RunHarvestJob(WindowState& state, const JobSettings& settings) {
-  HarvestContext context{state, settings, {}, {}, 0};
-  MarkBusy(context);
+void RunPhases(HarvestContext& context) {
+  WindowState& state = context.state;
   context.jobFolderName = state.IsTicked(TickControl::选择框2)
                               ? JobFolderName(state.GetText(TextControl::编辑框4), Now())
                               : Text();
@@ -46,6 +45,21 @@ void RunHarvestJob(WindowState& state, const JobSettings& settings) {
     RunDataPackage(context);
   }
   RunStyleSheets(context);
+}
+
+}  // namespace
+
+void RunHarvestJob(WindowState& state, const JobSettings& settings) {
+  HarvestContext context{state, settings, {}, {}, 0};
+  MarkBusy(context);
+  // A job that cannot go on (memory running out on a huge page, above all) still ends as a
+  // job: what it holds is freed on the way out, the failure shows in the counter label and
+  // the window is ready for the next job.
+  try {
+    RunPhases(context);
+  } catch (const std::exception&) {
+    state.SetText(TextControl::透明标签4, CounterLabel(context.downloadCounter, 1));
+  }
   MarkIdle(state);
 }
 

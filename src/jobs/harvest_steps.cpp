@@ -69,8 +69,11 @@ Text RemoveEach(std::string_view text, std::initializer_list<std::string_view> p
   return result;
 }
 
-Text CounterLabel(int count) {
-  return TextJoin({Gbk("新下载："), AsText(count), Gbk("个文件")});
+Text CounterLabel(int count, int failures) {
+  const Text label = TextJoin({Gbk("新下载："), AsText(count), Gbk("个文件")});
+  if (failures <= 0)
+    return label;
+  return TextJoin({label, Gbk("，失败："), AsText(failures), Gbk("个")});
 }
 
 void LogLine(HarvestContext& context, std::string_view address) {

@@ -43,8 +43,8 @@ Text PictureKind(std::string_view address);
 // `text` with every occurrence of each piece removed, piece after piece.
 Text RemoveEach(std::string_view text, std::initializer_list<std::string_view> pieces);
 
-// The counter label: "新下载：" n "个文件".
-Text CounterLabel(int count);
+// The counter label: "新下载：" n "个文件", followed by "，失败：" k "个" when k is above 0.
+Text CounterLabel(int count, int failures = 0);
 
 // Appends address + "\r\n" to the log box 编辑框3.
 void LogLine(HarvestContext& context, std::string_view address);

@@ -1,5 +1,7 @@
 #include "jobs/single_picture.h"
 
+#include <exception>
+
 #include "base/codepage.h"
 #include "base/files.h"
 #include "base/text.h"
@@ -8,9 +10,9 @@
 
 namespace kelvrane {
 
-void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
-  state.SetText(TextControl::按钮2, BusyCaption());
-  state.SetProgress(50);
+namespace {
+
+void SaveThePicture(WindowState& state, const JobSettings& settings) {
   // The marketplace's «….jpg_.webp» form names the plain picture.
   const Text address = TextReplace(state.GetText(TextControl::编辑框4), "_.webp");
   state.AppendToBox(TextControl::编辑框3, address);
@@ -27,6 +29,20 @@ void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
       fetcher.SavePicture(address, saveFolder, path);
       fetcher.Finish();
     }
+  }
+}
+
+}  // namespace
+
+void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
+  state.SetText(TextControl::按钮2, BusyCaption());
+  state.SetProgress(50);
+  // A download that cannot go on (memory running out, above all) still ends: the failure
+  // shows in the counter label and the caption comes back.
+  try {
+    SaveThePicture(state, settings);
+  } catch (const std::exception&) {
+    state.SetText(TextControl::透明标签4, CounterLabel(0, 1));
   }
   state.SetProgress(100);
   state.SetText(TextControl::按钮2, IdleCaption());

@@ -38,8 +38,10 @@ struct CliRun {
   std::string err;
 };
 
-// Runs kelvrane-cli in `folder` with `arguments`; stdout and stderr are kept apart.
-CliRun RunCli(const fs::path& folder, const std::vector<std::string>& arguments) {
+// Runs kelvrane-cli in `folder` with `arguments`; stdout and stderr are kept apart. With a
+// memory limit (in KiB) the program runs under the shell's "ulimit -v".
+CliRun RunCli(const fs::path& folder, const std::vector<std::string>& arguments,
+              long memoryLimit = 0) {
   const fs::path outPath = fs::path(MakeTempFolder("cli-out")) / "out";
   const fs::path errPath = outPath.parent_path() / "err";
   posix_spawn_file_actions_t actions;
@@ -50,6 +52,10 @@ CliRun RunCli(const fs::path& folder, const std::vector<std::string>& arguments)
                                    0600);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::vector<std::string> words = {KELVRANE_CLI_PATH};
+  if (memoryLimit > 0) {
+    words = {"/bin/sh", "-c", "ulimit -v " + std::to_string(memoryLimit) + " && exec \"$0\" \"$@\"",
+             KELVRANE_CLI_PATH};
+  }
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words)
@@ -57,7 +63,7 @@ CliRun RunCli(const fs::path& folder, const std::vector<std::string>& arguments)
   argv.push_back(nullptr);
   pid_t pid = 0;
   CliRun run;
-  if (posix_spawn(&pid, KELVRANE_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, words.front().c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
       run.status = WEXITSTATUS(status);
@@ -180,6 +186,19 @@ TEST_F(CliTest, AddressFileMayStartWithAByteOrderMark) {
                                     {"list.txt", start + shop_.Url("/p/solo.png") + "\r\n"},
                                     {"solo.png", Pic("/p/solo.png")}}));
   }
+}
+
+// A page too big for the memory left ends its own job, reported; the next address runs.
+TEST_F(CliTest, RunningOutOfMemoryEndsOnlyThatJob) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a program under the address sanitizer cannot run within a memory limit";
+#endif
+  shop_.Serve("/big/item.htm?id=9", std::string(std::size_t{120} << 20, 'x'));
+  const CliRun run = RunCli(
+      folder_, {"--no-csv", shop_.Url("/big/item.htm?id=9"), shop_.Url("/p/solo.png")}, 300000);
+  EXPECT_NE(run.status, -1) << "the program did not end by itself: " << run.err;
+  EXPECT_NE(run.err.find("\n新下载：0个文件，失败：1个\n"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadAll(folder_ / "solo.png"), Pic("/p/solo.png"));
 }
 
 TEST_F(CliTest, FlagsUntickTheOptions) {

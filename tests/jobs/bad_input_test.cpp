@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "base/codepage.h"
 #include "job_test_support.h"
 #include "jobs/harvest_context.h"
+#include "jobs/single_picture.h"
 #include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
 #include "support/test_environment.h"
@@ -205,6 +207,55 @@ TEST_P(HostilePageTest, NamesStayInsideTheSaveFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmartClassification, HostilePageTest, ::testing::Bool());
+
+// Memory running out at any fetch (the page, a picture, the style sheets) ends the job as a
+// job: the window is idle again, with the failure in the counter label.
+TEST_F(BadInputTest, MemoryRunningOutEndsTheJob) {
+  shop_.Serve("/item.htm?id=4",
+              FillTemplate("<img src=\"{{BASE}}/m/a.jpg\"><img src=\"{{BASE}}/m/b.jpg\">"
+                           "<link href=\"{{BASE}}/m/s.css\">",
+                           shop_.Base()));
+  shop_.ServePicture("/m/a.jpg");
+  shop_.ServePicture("/m/b.jpg");
+  const char* const failingTargets[] = {"/item.htm?id=4", "/m/b.jpg", "/m/s.css"};
+  for (const char* failingTarget : failingTargets) {
+    SCOPED_TRACE(failingTarget);
+    fs::remove_all(save_);
+    fs::create_directories(save_);
+    JobSettings settings = QuickSettings();
+    const std::string failing = shop_.Url(failingTarget);
+    settings.fetch = [failing](std::string_view address, const FetchLimits& limits) {
+      if (address == failing)
+        throw std::bad_alloc();
+      return FetchChecked(address, limits);
+    };
+    WindowState state;
+    StateRecorder recorder(state);
+    state.SetText(TextControl::编辑框2, Utf8ToGbk(save_.string()));
+    state.SetText(TextControl::编辑框4, shop_.Url("/item.htm?id=4"));
+    RunHarvestJob(state, settings);
+    EXPECT_EQ(recorder.buttonEnabled(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(recorder.captions(), (std::vector<std::string>{"正在下载中……", "立即下载"}));
+    ASSERT_GE(recorder.progress().size(), 2u);
+    EXPECT_EQ(recorder.progress().back(), 0);
+    const std::string label = GbkToUtf8(state.GetText(TextControl::透明标签4));
+    EXPECT_TRUE(label.starts_with("新下载：")) << label;
+    EXPECT_TRUE(label.ends_with("个文件，失败：1个")) << label;
+  }
+}
+
+TEST_F(BadInputTest, MemoryRunningOutEndsASinglePictureDownload) {
+  JobSettings settings = QuickSettings();
+  settings.fetch = [](std::string_view, const FetchLimits&) -> FetchResult {
+    throw std::bad_alloc();
+  };
+  state_.SetText(TextControl::编辑框4, shop_.Url("/m/one.jpg"));
+  RunSinglePictureDownload(state_, settings);
+  EXPECT_EQ(recorder_.captions(), (std::vector<std::string>{"正在下载中……", "立即下载"}));
+  EXPECT_EQ(recorder_.progress(), (std::vector<int>{50, 100}));
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：0个文件，失败：1个");
+  EXPECT_TRUE(FileTree(save_).empty());
+}
 
 }  // namespace
 }  // namespace kelvrane::test
