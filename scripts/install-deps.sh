@@ -9,6 +9,7 @@ packages=(
   libboost-regex-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick
+  clang libclang-rt-dev
 )
 
 missing=()

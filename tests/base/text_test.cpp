@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "support/text_reference.h"
 
 namespace kelvrane {
 namespace {
@@ -187,78 +188,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // The scanning operations written plainly, one unit at a time, to hold the fast ones against.
-namespace reference {
-
-std::size_t Unit(std::string_view t, std::size_t i) {
-  return static_cast<unsigned char>(t[i]) >= 0x80 ? 2 : 1;
-}
-
-int Find(std::string_view t, std::string_view sub, int start) {
-  const std::size_t s = start < 1 ? 0 : static_cast<std::size_t>(start) - 1;
-  if (s >= t.size()) {
-    return -1;
-  }
-  if (sub.empty()) {
-    return 1;
-  }
-  for (std::size_t i = s; i < t.size() && t.size() - i >= sub.size(); i += Unit(t, i)) {
-    if (t.substr(i, sub.size()) == sub) {
-      return static_cast<int>(i) + 1;
-    }
-  }
-  return -1;
-}
-
-std::string Replace(std::string_view t, std::string_view old, std::string_view replacement,
-                    int start, int count) {
-  const std::size_t s = start < 1 ? 0 : static_cast<std::size_t>(start) - 1;
-  if (t.empty() || old.empty() || s >= t.size() || count == 0) {
-    return std::string(t);
-  }
-  std::string out(t.substr(0, s));
-  std::size_t i = s;
-  while (i < t.size()) {
-    if (count != 0 && t.substr(i, old.size()) == old) {
-      out += replacement;
-      i += old.size();
-      --count;
-    } else {
-      out += t.substr(i, Unit(t, i));
-      i += Unit(t, i);
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> Split(std::string_view t, std::string_view separator, int maxItems) {
-  std::vector<std::string> items;
-  if (t.empty() || maxItems == 0) {
-    return items;
-  }
-  if (separator.empty()) {
-    return {std::string(t)};
-  }
-  std::size_t cut = 0;
-  std::size_t i = 0;
-  while (i < t.size()) {
-    if (t.substr(i, separator.size()) == separator) {
-      items.emplace_back(t.substr(cut, i - cut));
-      i += separator.size();
-      cut = i;
-      if (static_cast<int>(items.size()) == maxItems) {
-        return items;
-      }
-    } else {
-      i += Unit(t, i);
-    }
-  }
-  if (cut < t.size()) {
-    items.emplace_back(t.substr(cut));
-  }
-  return items;
-}
-
-}  // namespace reference
 
 TEST(TextScanTest, AgreesWithAStepByStepScanOnRandomTexts) {
   // Few distinct bytes, lead bytes among them, so that matches inside units are common; long
