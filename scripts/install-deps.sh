@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick
   clang libclang-rt-dev
+  desktop-file-utils appstream
 )
 
 missing=()

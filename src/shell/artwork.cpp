@@ -7,12 +7,14 @@
 
 namespace kelvrane::shell {
 
-QPixmap TrayPicture() {
+QImage ProgramIconImage(int size) {
+  // Drawn on a 48-unit square, scaled to the size asked for.
   constexpr int kSize = 48;
-  QPixmap pixmap(kSize, kSize);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(static_cast<double>(size) / kSize, static_cast<double>(size) / kSize);
 
   const QRectF disc(3, 3, kSize - 6, kSize - 6);
   QPainterPath circle;
@@ -54,7 +56,12 @@ QPixmap TrayPicture() {
   p.drawEllipse(disc);
   p.setPen(QPen(QColor(120, 80, 20), 1));
   p.drawEllipse(disc.adjusted(-1.5, -1.5, 1.5, 1.5));
-  return pixmap;
+  p.end();
+  return image;
+}
+
+QPixmap TrayPicture() {
+  return QPixmap::fromImage(ProgramIconImage(48));
 }
 
 QIcon ProgramIcon() {

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 namespace kelvrane::shell {
 
-// A 48 x 48 landscape (sky, sun, hills, a lake) in a round frame.
+// The program's icon at `size` x `size` pixels: a landscape (sky, sun, hills, a lake) in a round
+// frame. Needs no application object, so tools can write it as files.
+QImage ProgramIconImage(int size);
+// The icon at 48 x 48, the tray's picture.
 QPixmap TrayPicture();
 QIcon ProgramIcon();
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,6 +39,13 @@ struct CliRun {
   std::string err;
 };
 
+// The program under test: the one built beside these tests, or an installed one named by the
+// environment variable KELVRANE_CLI (the package check of ./test).
+std::string CliPath() {
+  const char* installed = std::getenv("KELVRANE_CLI");
+  return installed && *installed ? std::string(installed) : std::string(KELVRANE_CLI_PATH);
+}
+
 // Runs kelvrane-cli in `folder` with `arguments`; stdout and stderr are kept apart. With a
 // memory limit (in KiB) the program runs under the shell's "ulimit -v".
 CliRun RunCli(const fs::path& folder, const std::vector<std::string>& arguments,
@@ -51,10 +59,11 @@ CliRun RunCli(const fs::path& folder, const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  std::vector<std::string> words = {KELVRANE_CLI_PATH};
+  const std::string program = CliPath();
+  std::vector<std::string> words = {program};
   if (memoryLimit > 0) {
     words = {"/bin/sh", "-c", "ulimit -v " + std::to_string(memoryLimit) + " && exec \"$0\" \"$@\"",
-             KELVRANE_CLI_PATH};
+             program};
   }
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

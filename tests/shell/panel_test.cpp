@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "base/files.h"
+#include "base/text.h"
 #include "shell/help.h"
 #include "shell/main_window.h"
 #include "shell/panel_tools.h"
@@ -110,13 +111,29 @@ class PanelTest : public QObject {
       QVERIFY2(content.str().find(part) != std::string::npos, part);
     }
 
+    // The save folder starts where the program was started, not where it lives.
+    QVERIFY(content.str().find("启动软件时所在的文件夹") != std::string::npos);
+    QVERIFY(content.str().find("程序所在") == std::string::npos);
+    QVERIFY(content.str().find("V" + std::string(kProgramVersion) + " ") != std::string::npos);
+
     OpenHelp();
     QCOMPARE(ReadNative(path), content.str());
-    // A help file that the user changed is opened as it is, never replaced.
+    // The walk-through's pictures are written beside the page, which shows them.
+    const auto pictures = HelpPictures();
+    QCOMPARE(pictures.size(), std::size_t{2});
+    for (const HelpPicture& picture : pictures) {
+      QVERIFY(picture.content.str().starts_with("\x89PNG"));
+      QVERIFY(content.str().find("src=\"" + picture.name + "\"") != std::string::npos);
+      QCOMPARE(ReadNative(TextJoin({WindowsFolder(), picture.name})), picture.content.str());
+    }
+    // A help file that the user changed is opened as it is, never replaced; nor are its
+    // pictures written again.
+    std::filesystem::remove(NativePath(TextJoin({WindowsFolder(), pictures[0].name})));
     QVERIFY(WriteWholeFile(path, AsBytesOf("changed")));
     window_->popupMenu()->actions().at(7)->trigger();
     QTest::mousePress(window_->findChild<QWidget*>(QStringLiteral("透明标签8")), Qt::LeftButton);
     QCOMPARE(ReadNative(path), std::string("changed"));
+    QVERIFY(!PathExists(TextJoin({WindowsFolder(), pictures[0].name})));
     QCOMPARE(calls_->Opened(), std::vector<std::string>(3, GbkToUtf8(path)));
   }
 

@@ -1,9 +1,10 @@
-// Makes the README's screenshot: runs the window on the X server of xvfb-run, harvests an item
-// from a mock marketplace on 127.0.0.1 and captures the screen with ImageMagick's `import`.
-//   xvfb-run -s "-screen 0 1094x706x24" build/tests/shell/shell_screenshot_tool docs/screenshot.png
+// Makes the pictures of the help page's walk-through, which the README shows too: runs the
+// window on the X server of xvfb-run and takes it as it looks with an address pasted, then
+// after a harvest from a mock marketplace on 127.0.0.1.
+//   xvfb-run -s "-screen 0 1094x706x24" build/tests/shell/shell_screenshot_tool src/shell/resources
+// writes help_start.png and help_harvest.png into the folder.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 #include <cstdio>
 #include <filesystem>
@@ -43,10 +44,10 @@ void WaitFor(const std::function<bool()>& done, int milliseconds) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.png (under xvfb-run)\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FOLDER (under xvfb-run)\n", argv[0]);
     return 2;
   }
-  const std::string output = std::filesystem::absolute(argv[1]).string();
+  const std::filesystem::path output = std::filesystem::absolute(argv[1]);
   const std::string root = test::IsolateTestEnvironment();
   QApplication app(argc, argv);
   UseProgramFont();
@@ -68,18 +69,21 @@ int main(int argc, char** argv) {
   static MainWindow window(state, options);
   const std::string saveFolder = test::MakeTempFolder("pics");
   state.SetText(TextControl::编辑框2, Utf8ToGbk(saveFolder));
-  state.SetText(TextControl::编辑框4, Utf8ToGbk(shop.Url("/item.htm?id=123&ns=1")));
+  // The address a seller would paste; the harvest then fetches the same item from the mock.
+  state.SetText(TextControl::编辑框4, "http://item.taobao.com/item.htm?id=123");
   window.move(16, 16);
   window.show();
   WaitFor([] { return window.isVisible(); }, 2000);
+  WaitFor([] { return false; }, 500);  // let the window paint
+  bool saved = window.grab().save(QString::fromStdString((output / "help_start.png").string()));
 
+  state.SetText(TextControl::编辑框4, Utf8ToGbk(shop.Url("/item.htm?id=123&ns=1")));
   window.OnDownload();
   WaitFor([] { return !state.ButtonEnabled(); }, 5000);
   WaitFor([] { return state.ButtonEnabled(); }, 60000);
   WaitFor([] { return false; }, 800);  // let the last writes paint
-
-  const int result = QProcess::execute(QStringLiteral("import"),
-                                       {"-window", "root", QString::fromStdString(output)});
+  saved =
+      window.grab().save(QString::fromStdString((output / "help_harvest.png").string())) && saved;
   std::fflush(stdout);
-  std::quick_exit(result == 0 ? 0 : 1);
+  std::quick_exit(saved ? 0 : 1);
 }
