@@ -2,16 +2,19 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "jobs/description_forms.h"
 #include "jobs/harvest_steps.h"
 #include "jobs/local_file_link.h"
 #include "jobs/marketplaces.h"
 #include "jobs/ordered_replace.h"
+#include "jobs/picture_addresses.h"
 
 namespace kelvrane {
 
@@ -48,18 +51,17 @@ Text ShowAndClean(WindowState& state, std::string_view description) {
   return state.GetText(TextControl::编辑框5);
 }
 
-void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
+// Fetches the description at `address`, shows it, saves its pictures and writes the local
+// copy, numbering as the locator says.
+void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locator,
+                        const Text& written) {
   WindowState& state = context.state;
-  if (locator.progressBefore)
-    state.SetProgress(*locator.progressBefore);
-  if (TextFind(context.pageText, locator.marker) <= 0)
-    return;
-  const std::optional<Text> address = CutDescriptionAddress(context.pageText, locator);
-  if (!address)
-    return;
-
-  const Text description = AsText(context.fetcher.FetchText(*address));
-  const TextList candidates = FindAllMatchTexts(kAddressPattern, description);
+  const Text documentAddress =
+      ResolveAddress(written, DocumentScheme(state.GetText(TextControl::编辑框4)));
+  const Text description =
+      DescriptionDocumentText(AsText(context.fetcher.FetchText(documentAddress)));
+  const std::vector<AddressCandidate> candidates =
+      FindAddressCandidates(description, DocumentScheme(documentAddress));
   Text copy = ShowAndClean(state, description);
   context.ownDescription = true;
 
@@ -75,10 +77,15 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
   int candidateNumber = 0;
   int downloadNumber = 1;
   std::vector<Replacement> links;  // applied to the copy in the order the pictures came
-  for (const Text& candidate : candidates) {
-    const Text pictureAddress = RemoveEach(candidate, {")", "'", "\""});
+  std::unordered_set<Text> taken;
+  for (const AddressCandidate& candidate : candidates) {
+    const Text pictureAddress = StripSizeMarks(candidate.address);
     const Text kind = PictureKind(pictureAddress);
     if (kind.empty())
+      continue;
+    // A picture named again is saved again only where the address pattern alone names it so.
+    const bool asPattern = candidate.fromPattern && pictureAddress == candidate.address;
+    if (!taken.insert(pictureAddress).second && !asPattern)
       continue;
     ++candidateNumber;
     LogLine(context, pictureAddress);
@@ -96,7 +103,7 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
       continue;
     }
     if (keepsCopy)
-      links.push_back({pictureAddress, LocalFileLink(folder.path, fileName)});
+      links.push_back({candidate.written, LocalFileLink(folder.path, fileName)});
     ++downloadNumber;
   }
 
@@ -106,6 +113,39 @@ void RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
     context.fetcher.Settle(copyPath);
     WriteWholeFileBelow(folder.saveFolder, copyPath, {AsBytes(copy).view()});
     state.SetText(TextControl::编辑框5, copy);
+  }
+}
+
+// Runs the locator's step when its marker and cut give an address that can be fetched; tells
+// whether it did. A cut that gives something else (nothing, a scheme alone) runs no step.
+bool RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
+  if (locator.progressBefore)
+    context.state.SetProgress(*locator.progressBefore);
+  if (TextFind(context.pageText, locator.marker) <= 0)
+    return false;
+  const std::optional<Text> address = CutDescriptionAddress(context.pageText, locator);
+  if (!address || !IsFetchableAddress(*address))
+    return false;
+  RunDescriptionStep(context, locator, *address);
+  return true;
+}
+
+// When no locator found an address: the first marketplace key that names one runs the step
+// of its marketplace, numbering as that marketplace does and leaving the progress alone.
+void RunKeyedDescription(HarvestContext& context) {
+  for (const Marketplace* marketplace : DescriptionOrder()) {
+    for (std::string_view key : marketplace->descriptionKeys) {
+      const std::optional<Text> address = AddressAfterKey(context.pageText, key);
+      if (!address)
+        continue;
+      const DescriptionLocator keyed{.progressBefore = std::nullopt,
+                                     .marker = key,
+                                     .cut = key,
+                                     .numberByDownload = marketplace->description.numberByDownload,
+                                     .progressBeforeLoop = std::nullopt};
+      RunDescriptionStep(context, keyed, *address);
+      return;
+    }
   }
 }
 
@@ -120,8 +160,11 @@ Text LetterDigitName(int number, bool byDownload) {
 }
 
 void RunDescription(HarvestContext& context) {
+  bool found = false;
   for (const Marketplace* marketplace : DescriptionOrder())
-    RunLocator(context, marketplace->description);
+    found = RunLocator(context, marketplace->description) || found;
+  if (!found)
+    RunKeyedDescription(context);
   context.fetcher.Finish();
   context.state.SetProgress(kProgressAfterDescription);
 }

@@ -34,6 +34,11 @@ constexpr ThumbnailList kAlibabaThumbnails[] = {
      .freshPackageFolder = true},
 };
 
+constexpr std::string_view kTaobaoDescriptionKeys[] = {"\"apiItemDesc\"", "g_config.dynamicScript(",
+                                                       "descUrl"};
+constexpr std::string_view kTmallDescriptionKeys[] = {"\"descUrl\"", "\"httpsDescUrl\""};
+constexpr std::string_view kAlibabaDescriptionKeys[] = {"\"detailUrl\""};
+
 constexpr Marketplace kTaobao = {
     .kind = PageKind::Taobao,
     .kindMarker = "g_config.dynamicScript(",
@@ -42,6 +47,7 @@ constexpr Marketplace kTaobao = {
                     .cut = "g_config.dynamicScript(\"",
                     .numberByDownload = false,
                     .progressBeforeLoop = std::nullopt},
+    .descriptionKeys = kTaobaoDescriptionKeys,
     .facts = {.category = {"5f", "&"},
               .shopId = {"shopId=", ";"},
               .locationAddress = {"{var b=\"", "\""},
@@ -60,6 +66,7 @@ constexpr Marketplace kTmall = {
                     .cut = "descUrl\":\"",
                     .numberByDownload = false,
                     .progressBeforeLoop = std::nullopt},
+    .descriptionKeys = kTmallDescriptionKeys,
     .facts = {.category = {"5f", "&"},
               .shopId = {"shopId=", ";"},
               .locationAddress = {},
@@ -78,6 +85,7 @@ constexpr Marketplace kAlibaba1688 = {
                     .cut = "data-tfs-url=\"",
                     .numberByDownload = true,
                     .progressBeforeLoop = 60},
+    .descriptionKeys = kAlibabaDescriptionKeys,
     .facts = {.category = {},
               .shopId = {},
               .locationAddress = {},

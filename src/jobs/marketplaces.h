@@ -56,6 +56,9 @@ struct Marketplace {
   // The page is of this kind when it holds the marker; empty: every page not claimed before.
   std::string_view kindMarker;
   DescriptionLocator description;
+  // Keys after which the page names its description address in today's page forms; read
+  // only when no locator found an address that can be fetched.
+  std::span<const std::string_view> descriptionKeys;
   FactRules facts;
   std::span<const ThumbnailList> thumbnailLists;
 };

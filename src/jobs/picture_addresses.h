@@ -1,0 +1,55 @@
+// Finding picture addresses in a page or a description and turning the addresses that the
+// marketplaces write into addresses of full-size pictures that can be fetched.
+//
+// The address pattern ("http" up to the next double quote) comes first, as it is. Beside it a
+// scan finds the addresses that the pattern misses or cuts wrongly: protocol-relative
+// addresses ("//host/...") after a quote, "=", "(" or a quote entity, and addresses that end
+// before the closing double quote (at a single quote, "&quot;", a space, a line end, ...).
+// Everything here runs in time linear in the size of the text.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "base/types.h"
+
+namespace kelvrane {
+
+// "https" when the document's own address is a secure one, otherwise "http".
+std::string_view DocumentScheme(std::string_view documentAddress);
+
+// A protocol-relative address ("//host/...") gets the document's scheme, as a browser gives
+// it; every other address stays as it is.
+Text ResolveAddress(std::string_view written, std::string_view scheme);
+
+// The first position at or after `from` that cannot belong to an address: a control byte or
+// space, a quote, "<", ">", "(", ")", "{", "}", "|", "^", "`", or the start of a quote or
+// angle entity ("&quot;", "&#34;", "&#39;", "&apos;", "&lt;", "&gt;"). GBK double-byte
+// characters belong to an address as a whole.
+std::size_t AddressEnd(std::string_view text, std::size_t from);
+
+// Removes the marketplaces' size marks that follow a picture's own name, by their pattern:
+// "_<w>x<h>[q<n>].jpg", "_q<n>.jpg" and "_b.jpg" after ".jpg", ".jpeg", ".png" or ".gif"
+// (…/a.jpg_430x430q90.jpg, …/a.png_40x40q90.jpg), ".<w>x<h>[q<n>].jpg", ".summ.jpg" and
+// ".search.jpg" (…/a.310x310.jpg becomes …/a.jpg), and a trailing "_.webp"; repeated marks go
+// one after the other. An address without such a mark is given back unchanged.
+Text StripSizeMarks(std::string_view address);
+
+struct AddressCandidate {
+  // Found by the address pattern ("http" up to the next double quote), not by the scan.
+  bool fromPattern = false;
+  // The address as the document writes it: the pattern's match without its quotes, single
+  // quotes and parentheses, or what the scan found.
+  Text written;
+  // The address to fetch: as written, a protocol-relative one resolved with the document's
+  // scheme. Size marks are not removed here.
+  Text address;
+};
+
+// Every candidate of `text` in order of position: each match of the address pattern that
+// holds nothing but address bytes, and every address that the scan finds outside such a
+// match. A pattern match that crosses a byte that cannot belong to an address (two addresses
+// in single quotes, an attribute holding JSON) gives way to the addresses inside it.
+std::vector<AddressCandidate> FindAddressCandidates(std::string_view text, std::string_view scheme);
+
+}  // namespace kelvrane

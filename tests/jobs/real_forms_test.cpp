@@ -1,0 +1,223 @@
+// Whole harvest jobs on the page forms that the marketplaces serve today: protocol-relative
+// addresses, addresses that end before the closing double quote, size marks, the keys that name
+// the description address and the 1688 JSON description. Each case is a small page of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/codepage.h"
+#include "base/text.h"
+#include "job_test_support.h"
+#include "jobs/harvest_context.h"
+#include "support/mock_marketplace.h"
+#include "support/test_environment.h"
+
+namespace kelvrane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+struct Document {
+  std::string target;
+  std::string body;  // UTF-8 source text, served as GBK; "{{BASE}}" and "{{HOST}}" filled in
+};
+
+struct FormCase {
+  std::string name;
+  std::string page;
+  std::vector<Document> documents;
+  std::vector<std::string> pictures;  // targets answered with picture bytes
+  std::string folder;                 // the phase folder looked at, below the job folder
+  // file name -> the target whose picture bytes it holds, or "=" + the expected UTF-8 text
+  // ("{{LINKS}}" stands for the link form of the description folder)
+  std::map<std::string, std::string> files;
+};
+
+class RealFormsTest : public ::testing::TestWithParam<FormCase> {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempFolder("forms");
+    save_ = fs::path(root_) / "save";
+    fs::create_directories(save_);
+    state_.SetText(TextControl::编辑框2, Utf8ToGbk(save_.string()));
+    state_.SetTicked(TickControl::选择框3, false);
+  }
+
+  std::string Fill(const std::string& utf8) const {
+    const std::string host = shop_.Base().substr(std::string("http://").size());
+    // The link form of the description folder; the temporary root is plain ASCII.
+    const std::string links =
+        "file://" + root_ + "/save/7_Vantoq/%E5%AE%9D%E8%B4%9D%E6%8F%8F%E8%BF%B0/";
+    return Utf8ToGbk(
+        TextReplace(TextReplace(TextReplace(utf8, "{{BASE}}", shop_.Base()), "{{HOST}}", host),
+                    "{{LINKS}}", links));
+  }
+
+  void Run(const FormCase& c) {
+    shop_.Serve("/item.htm?id=7", Fill(c.page));
+    for (const Document& document : c.documents)
+      shop_.Serve(document.target, Fill(document.body));
+    for (const std::string& picture : c.pictures)
+      shop_.ServePicture(picture);
+    state_.SetText(TextControl::编辑框4, Utf8ToGbk(shop_.Url("/item.htm?id=7")));
+    RunHarvestJob(state_, QuickSettings());
+  }
+
+  Tree Expected(const FormCase& c) const {
+    Tree expected;
+    for (const auto& [name, content] : c.files) {
+      expected[name] = content.starts_with("=") ? Fill(content.substr(1))
+                                                : MockMarketplace::PictureBytes(content);
+    }
+    return expected;
+  }
+
+  std::string root_;
+  fs::path save_;
+  MockMarketplace shop_;
+  WindowState state_;
+};
+
+TEST_P(RealFormsTest, SavesTheFullPictures) {
+  const FormCase& c = GetParam();
+  Run(c);
+  Tree files = FileTree(save_ / "7_Vantoq" / fs::path(c.folder));
+  // The local copy is compared where a case gives it.
+  if (!c.files.contains("详情.html"))
+    files.erase("详情.html");
+  EXPECT_EQ(files, Expected(c));
+  for (const auto& [name, bytes] : FileTree(root_))
+    EXPECT_EQ(name.rfind("save/", 0), 0u) << "wrote " << name;
+}
+
+const char kMain[] = "主图及属性图";
+const char kDescription[] = "宝贝描述";
+
+std::vector<FormCase> PictureCases() {
+  return {
+      {"ProtocolRelativeInDataSrcSrcAndBackground",
+       "<img data-src=\"//{{HOST}}/p/a.jpg_50x50.jpg\" src=\"//{{HOST}}/p/a.jpg_50x50.jpg\">"
+       "<i style=\"background:url(//{{HOST}}/p/b.jpg)\"></i><b x=//{{HOST}}/p/c.jpg>",
+       {},
+       {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"},
+       kMain,
+       {{"1.jpg", "/p/a.jpg"}, {"2.jpg", "/p/b.jpg"}, {"3.jpg", "/p/c.jpg"}}},
+      {"AddressesEndAtQuotesSpacesAndLineEnds",
+       "<script>var u = location.protocol==='http:' ? '//{{HOST}}/p/d.jpg' : "
+       "'//{{HOST}}/q/d.jpg';</script><img srcset=\"{{BASE}}/p/e.jpg 1x, {{BASE}}/p/f.jpg 2x\">"
+       "<i title=\"{{BASE}}/p/g.jpg\n{{BASE}}/p/h.jpg\"></i>",
+       {},
+       {"/p/d.jpg", "/q/d.jpg", "/p/e.jpg", "/p/f.jpg", "/p/g.jpg", "/p/h.jpg"},
+       kMain,
+       {{"1.jpg", "/p/d.jpg"},
+        {"2.jpg", "/q/d.jpg"},
+        {"3.jpg", "/p/e.jpg"},
+        {"4.jpg", "/p/f.jpg"},
+        {"5.jpg", "/p/g.jpg"},
+        {"6.jpg", "/p/h.jpg"}}},
+      {"SizeMarksByPattern",
+       "<img src=\"{{BASE}}/p/i.jpg_430x430q90.jpg\"><img src=\"{{BASE}}/p/j.jpg_b.jpg\">"
+       "<img src=\"//{{HOST}}/p/k.png_40x40q90.jpg\"><img src=\"{{BASE}}/p/l.310x310.jpg\">"
+       "<img src=\"{{BASE}}/p/m.jpg_120x90.jpg_.webp\"><img src=\"{{BASE}}/p/n.summ.jpg\">",
+       {},
+       {"/p/i.jpg", "/p/j.jpg", "/p/k.png", "/p/l.jpg", "/p/m.jpg", "/p/n.jpg"},
+       kMain,
+       {{"1.jpg", "/p/i.jpg"},
+        {"2.jpg", "/p/j.jpg"},
+        {"3.png", "/p/k.png"},
+        {"4.jpg", "/p/l.jpg"},
+        {"5.jpg", "/p/m.jpg"},
+        {"6.jpg", "/p/n.jpg"}}},
+      {"JsonInAnAttributeAndInAScript",
+       "<div data-imgs=\"{&quot;preview&quot;:&quot;{{BASE}}/s/o.400x400.jpg&quot;,"
+       "&quot;original&quot;:&quot;{{BASE}}/s/o.jpg&quot;}\"><img src=\"{{BASE}}/s/o.32x32.jpg\">"
+       "</div><script>var d={\"offerImgList\":[\"{{BASE}}/g/1.jpg\",\"{{BASE}}/g/2.jpg\"]};"
+       "</script>",
+       {},
+       {"/s/o.jpg", "/g/1.jpg", "/g/2.jpg"},
+       kMain,
+       {{"1.jpg", "/s/o.jpg"}, {"2.jpg", "/g/1.jpg"}, {"3.jpg", "/g/2.jpg"}}},
+  };
+}
+
+std::vector<FormCase> DescriptionCases() {
+  const std::string desc = "var desc='<p><img src=\"{{BASE}}/d/1.jpg\"></p>';";
+  return {
+      {"ApiItemDesc",
+       "<script>var c={\"apiItemDesc\":\"{{BASE}}/d/api.js\",\"x\":1};</script>",
+       {{"/d/api.js", desc}},
+       {"/d/1.jpg"},
+       kDescription,
+       {{"A0.jpg", "/d/1.jpg"}}},
+      {"DynamicScriptChoosingByProtocol",
+       "<script>g_config.dynamicScript(\"https:\" === location.protocol ? \"//{{HOST}}/d/s.js\" : "
+       "\"//{{HOST}}/d/p.js\");</script>",
+       {{"/d/s.js", desc}},
+       {"/d/1.jpg"},
+       kDescription,
+       {{"A0.jpg", "/d/1.jpg"}}},
+      {"UnquotedDescUrlKeyInSingleQuotes",
+       "<script>var g_config = {\n  descUrl          : location.protocol==='http:' ? "
+       "'//{{HOST}}/d/u.js' : '//{{HOST}}/d/v.js',\n};</script>",
+       {{"/d/u.js", desc}},
+       {"/d/1.jpg"},
+       kDescription,
+       {{"A0.jpg", "/d/1.jpg"}}},
+      {"ProtocolRelativeDescUrl",
+       "<script>TShop.Setup({\"api\":{\"descUrl\":\"//{{HOST}}/d/t.js\"}});</script>",
+       {{"/d/t.js", desc}},
+       {"/d/1.jpg"},
+       kDescription,
+       {{"A0.jpg", "/d/1.jpg"}}},
+      {"HttpsDescUrlAlone",
+       "<script>x({\"httpsDescUrl\":\"//{{HOST}}/d/h.js\"});</script>",
+       {{"/d/h.js", desc}},
+       {"/d/1.jpg"},
+       kDescription,
+       {{"A0.jpg", "/d/1.jpg"}}},
+      {"DescriptionPicturesWithMarksAndWithoutScheme",
+       "<script>x({\"descUrl\":\"{{BASE}}/d/m.js\"});</script>",
+       {{"/d/m.js",
+         "var desc='<img src=\"//{{HOST}}/d/2.jpg_b.jpg\"><img "
+         "data-ks-lazyload=\"{{BASE}}/d/3.png_240x240.jpg\">';"}},
+       {"/d/2.jpg", "/d/3.png"},
+       kDescription,
+       {{"A0.jpg", "/d/2.jpg"},
+        {"A1.png", "/d/3.png"},
+        {"详情.html", "=<img src=\"{{LINKS}}A0.jpg\"><img data-ks-lazyload=\"{{LINKS}}A1.png\">"}}},
+      {"AlibabaJsonDescription",
+       "<script>var iDetailConfig={\"detailUrl\":\"{{BASE}}/d/o.js\"};</script>",
+       {{"/d/o.js",
+         "var offer_details={\"content\":\"<p><img src=\\\"{{BASE}}\\/d\\/4.jpg\\\"><\\/p>\\n"
+         "<p>纯棉<\\/p>\"};"}},
+       {"/d/4.jpg"},
+       kDescription,
+       {{"A1.jpg", "/d/4.jpg"},
+        {"详情.html", "=<p><img src=\"{{LINKS}}A1.jpg\"></p>\n<p>纯棉</p>"}}},
+      {"UnescapedClimbStaysAFileName",
+       "<script>var iDetailConfig={\"detailUrl\":\"{{BASE}}/d/c.js\"};</script>",
+       {{"/d/c.js",
+         "var offer_details={\"content\":\"<img src=\\\"{{BASE}}\\/d\\/..\\/..\\/5.jpg\\\">\"};"}},
+       {"/5.jpg"},
+       kDescription,
+       {{"A1.jpg", "/5.jpg"}}},
+      {"JsonValueThatNeverEndsGivesNothing",
+       "<script>var iDetailConfig={\"detailUrl\":\"{{BASE}}/d/n.js\"};</script>",
+       {{"/d/n.js", "var offer_details={\"content\":\"<img src=\\\"{{BASE}}/d/1.jpg\\\">"}},
+       {"/d/1.jpg"},
+       kDescription,
+       {{"详情.html", "="}}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, RealFormsTest, ::testing::ValuesIn(PictureCases()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Descriptions, RealFormsTest, ::testing::ValuesIn(DescriptionCases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kelvrane::test
