@@ -1,10 +1,14 @@
 #include "jobs/job_fetcher.h"
 
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "base/files.h"
+#include "web/transfer_group.h"
 
 namespace kelvrane {
 
@@ -12,6 +16,8 @@ namespace {
 
 // Page-like texts held for repeats within one job, at most this many bytes in all.
 constexpr std::size_t kHeldTextBytes = 16u * 1024 * 1024;
+
+using Ticket = TransferGroup::Ticket;
 
 // A picture file this job wrote: enough to tell later whether it still holds those bytes.
 struct WrittenFile {
@@ -36,13 +42,48 @@ SaveResult Store(const FetchResult& answer, std::string_view saveFolder, std::st
   return {SaveOutcome::Written, answer.status};
 }
 
+// The file a path names, so that two spellings of one file count as one.
+std::string PathKey(std::string_view path) {
+  return NativePath(path);
+}
+
 }  // namespace
 
 struct JobFetcher::State {
+  // One picture save from the moment it is asked for until it is reported.
+  struct Save {
+    Text address;
+    Text saveFolder;
+    Text path;
+    std::string pathKey;
+    SaveReport report;
+    bool queuedBehindAddress = false;   // waits for an earlier save of the same address
+    std::optional<Ticket> ticket;       // its fetch is under way
+    std::optional<FetchResult> answer;  // arrived; waits for an earlier save to the same path
+    std::optional<SaveResult> result;   // landed
+  };
+
   JobSettings settings;
+  std::unique_ptr<TransferGroup> group;  // made on the first fetch over the network
+
   std::unordered_map<std::string, FetchResult> heldTexts;  // address -> a successful answer
   std::size_t heldBytes = 0;
   std::unordered_map<std::string, WrittenFile> writtenFiles;  // address -> its file
+
+  std::uint64_t firstOrder = 0;  // the order number of saves.front()
+  std::deque<Save> saves;        // not yet reported, in the order asked for
+  std::unordered_map<std::string, std::deque<std::uint64_t>> unlandedByPath;
+  std::unordered_map<std::string, std::deque<std::uint64_t>> unlandedByAddress;
+  std::unordered_map<Ticket, std::uint64_t> saveOfTicket;
+  std::unordered_map<Ticket, std::optional<FetchResult>> textAnswers;
+
+  TransferGroup& Group() {
+    if (!group)
+      group = std::make_unique<TransferGroup>(settings.connections, settings.fetchLimits);
+    return *group;
+  }
+
+  Save& SaveAt(std::uint64_t order) { return saves[order - firstOrder]; }
 
   // The bytes of an earlier successful answer to `address` in this job, if still at hand.
   bool Repeat(std::string_view address, FetchResult& answer) {
@@ -70,11 +111,86 @@ struct JobFetcher::State {
       heldBytes += answer.body.size();
   }
 
-  void RecordWritten(std::string_view address, std::string_view saveFolder, std::string_view path,
-                     const FetchResult& answer) {
-    writtenFiles[std::string(address)] =
-        WrittenFile{Text(saveFolder), Text(path), answer.body.size(), Digest(answer.body.view()),
-                    answer.status};
+  // Serves the save from what the job has, or sends its fetch out.
+  void Begin(std::uint64_t order) {
+    Save& save = SaveAt(order);
+    save.queuedBehindAddress = false;
+    FetchResult answer;
+    if (Repeat(save.address, answer)) {
+      Arrive(order, std::move(answer));
+    } else if (settings.fetch) {
+      Arrive(order, JobFetchChecked(settings, save.address));
+    } else {
+      const Ticket ticket = Group().Add(save.address);
+      save.ticket = ticket;
+      saveOfTicket.emplace(ticket, order);
+    }
+  }
+
+  void Arrive(std::uint64_t order, FetchResult answer) {
+    Save& save = SaveAt(order);
+    save.ticket.reset();
+    save.answer = std::move(answer);
+    if (unlandedByPath[save.pathKey].front() == order)
+      Land(order);
+  }
+
+  // Writes the answer of a save whose turn at its path has come, then lets the saves that
+  // waited behind it move on.
+  void Land(std::uint64_t order) {
+    Save& save = SaveAt(order);
+    save.result = Store(*save.answer, save.saveFolder, save.path);
+    if (save.result->written()) {
+      writtenFiles[save.address] =
+          WrittenFile{save.saveFolder, save.path, save.answer->body.size(),
+                      Digest(save.answer->body.view()), save.answer->status};
+    }
+    save.answer.reset();  // the body is dropped as soon as it is written
+
+    std::deque<std::uint64_t>& atPath = unlandedByPath[save.pathKey];
+    atPath.pop_front();
+    if (atPath.empty()) {
+      unlandedByPath.erase(save.pathKey);
+    } else if (SaveAt(atPath.front()).answer) {
+      Land(atPath.front());
+    }
+
+    const std::string address = save.address;
+    std::deque<std::uint64_t>& ofAddress = unlandedByAddress[address];
+    ofAddress.pop_front();
+    if (ofAddress.empty()) {
+      unlandedByAddress.erase(address);
+    } else if (SaveAt(ofAddress.front()).queuedBehindAddress) {
+      Begin(ofAddress.front());
+    }
+  }
+
+  void ReportLanded() {
+    while (!saves.empty() && saves.front().result) {
+      Save done = std::move(saves.front());
+      saves.pop_front();
+      ++firstOrder;
+      if (done.report)
+        done.report(done.address, done.path, *done.result);
+    }
+  }
+
+  // Runs the fetches under way until at least one has ended, and takes their answers. False
+  // when nothing was under way.
+  bool Step() {
+    if (!group || group->Pending() == 0)
+      return false;
+    for (TransferGroup::Ended& ended : group->Wait()) {
+      if (const auto text = textAnswers.find(ended.ticket); text != textAnswers.end()) {
+        text->second = std::move(ended.result);
+      } else if (const auto save = saveOfTicket.find(ended.ticket); save != saveOfTicket.end()) {
+        const std::uint64_t order = save->second;
+        saveOfTicket.erase(save);
+        Arrive(order, std::move(ended.result));
+      }
+    }
+    ReportLanded();
+    return true;
   }
 };
 
@@ -87,11 +203,22 @@ JobFetcher::~JobFetcher() {
 }
 
 FetchResult JobFetcher::FetchTextChecked(std::string_view address) {
+  State& s = *state_;
   FetchResult answer;
-  if (state_->Repeat(address, answer))
+  if (s.Repeat(address, answer))
     return answer;
-  answer = JobFetchChecked(state_->settings, address);
-  state_->Hold(address, answer);
+  if (s.settings.fetch) {
+    answer = JobFetchChecked(s.settings, address);
+  } else {
+    const Ticket ticket = s.Group().Add(address);
+    auto& slot = s.textAnswers[ticket];
+    while (!slot && s.Step()) {
+    }
+    if (slot)
+      answer = std::move(*slot);
+    s.textAnswers.erase(ticket);
+  }
+  s.Hold(address, answer);
   return answer;
 }
 
@@ -101,14 +228,23 @@ Bytes JobFetcher::FetchText(std::string_view address) {
 
 void JobFetcher::SavePicture(std::string_view address, std::string_view saveFolder,
                              std::string_view path, SaveReport report) {
-  FetchResult answer;
-  if (!state_->Repeat(address, answer))
-    answer = JobFetchChecked(state_->settings, address);
-  const SaveResult result = Store(answer, saveFolder, path);
-  if (result.written())
-    state_->RecordWritten(address, saveFolder, path, answer);
-  if (report)
-    report(address, path, result);
+  State& s = *state_;
+  const std::uint64_t order = s.firstOrder + s.saves.size();
+  State::Save& save = s.saves.emplace_back();
+  save.address = Text(address);
+  save.saveFolder = Text(saveFolder);
+  save.path = Text(path);
+  save.pathKey = PathKey(path);
+  save.report = std::move(report);
+  s.unlandedByPath[save.pathKey].push_back(order);
+  std::deque<std::uint64_t>& ofAddress = s.unlandedByAddress[save.address];
+  ofAddress.push_back(order);
+  if (ofAddress.size() > 1) {
+    save.queuedBehindAddress = true;  // decided once the earlier save has landed
+  } else {
+    s.Begin(order);
+  }
+  s.ReportLanded();
 }
 
 bool JobFetcher::PathExists(std::string_view saveFolder, std::string_view path) {
@@ -116,8 +252,18 @@ bool JobFetcher::PathExists(std::string_view saveFolder, std::string_view path) 
   return PathExistsBelow(saveFolder, path);
 }
 
-void JobFetcher::Settle(std::string_view) {}
+void JobFetcher::Settle(std::string_view path) {
+  State& s = *state_;
+  const std::string key = PathKey(path);
+  while (s.unlandedByPath.count(key) != 0 && s.Step()) {
+  }
+}
 
-void JobFetcher::Finish() {}
+void JobFetcher::Finish() {
+  State& s = *state_;
+  do {
+    s.ReportLanded();
+  } while (!s.saves.empty() && s.Step());
+}
 
 }  // namespace kelvrane

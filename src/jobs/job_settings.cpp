@@ -11,6 +11,7 @@ JobSettings DefaultJobSettings() {
   settings.domain1688 = Utf8ToGbk(settings::k1688Domain);
   settings.tmallTitleSuffix = Utf8ToGbk(settings::kTmallTitleSuffix);
   settings.fetchLimits = kDefaultFetchLimits;
+  settings.connections = std::make_shared<ConnectionPool>();
   return settings;
 }
 

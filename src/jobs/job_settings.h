@@ -2,10 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "base/types.h"
 #include "web/fetch.h"
+#include "web/transfer_group.h"
 
 namespace kelvrane {
 
@@ -19,6 +21,9 @@ struct JobSettings {
   Text tmallTitleSuffix;  // GBK
   FetchLimits fetchLimits;
   FetchFunction fetch;  // empty: FetchBytes / FetchChecked over the network
+  // Connections kept open from one job to the next of those that share these settings; null:
+  // each job opens its own.
+  std::shared_ptr<ConnectionPool> connections;
 };
 
 // The values compiled into this build.

@@ -8,15 +8,13 @@
 #include <mutex>
 #include <string>
 
-#include "web/curl_support.h"
+#include "web/fetch_transfer.h"
 
 namespace kelvrane {
 
 namespace {
 
-using web_detail::EasyHandle;
-using web_detail::HeaderList;
-using web_detail::UrlHandle;
+using web_detail::BodySink;
 
 constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr const char* kAcceptHeader = "Accept: */*";
@@ -83,12 +81,6 @@ void PreferHugePages(std::string& buffer) {
 #endif
 }
 
-struct BodySink {
-  CURL* easy = nullptr;
-  std::string* body = nullptr;
-  bool sized = false;
-};
-
 std::size_t ReceiveBody(char* data, std::size_t, std::size_t count, void* user) {
   auto* sink = static_cast<BodySink*>(user);
   try {
@@ -111,50 +103,61 @@ std::size_t ReceiveBody(char* data, std::size_t, std::size_t count, void* user) 
 
 }  // namespace
 
+namespace web_detail {
+
+std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchLimits& limits) {
+  if (address.empty())
+    return nullptr;
+  auto transfer = std::make_unique<Transfer>();
+  transfer->url = ParseWebAddress(address);
+  if (!transfer->url)
+    return nullptr;
+  FetchSetup* setup = SharedFetchSetup();
+  if (setup == nullptr || !AppendHeader(transfer->headers, kAcceptHeader))
+    return nullptr;
+  transfer->easy.reset(curl_easy_init());
+  if (!transfer->easy)
+    return nullptr;
+  CURL* h = transfer->easy.get();
+  transfer->sink = BodySink{h, &transfer->result.body.mutable_str()};
+  // HTTP/1.1 with keep-alive, HTTP/2 where a secure server offers it.
+  SetWebRequest(h, transfer->url.get(), CURL_HTTP_VERSION_2TLS, kAgent);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
+  curl_easy_setopt(h, CURLOPT_SHARE, setup->share);
+  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
+  transfer->limits.emplace(h, limits);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReadChunkBytes);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer->sink);
+  return transfer;
+}
+
+void EndTransfer(Transfer& transfer, CURLcode code) {
+  // A transfer that breaks off still leaves the part of the body that arrived.
+  transfer.result.complete = code == CURLE_OK;
+  transfer.result.timedOut =
+      code == CURLE_OPERATION_TIMEDOUT || (transfer.limits && transfer.limits->GaveUp());
+  // An answer much shorter than announced gives back the room set aside for it.
+  std::string& body = transfer.result.body.mutable_str();
+  if (body.capacity() > 2 * body.size() + kKeepSpareBytes)
+    body.shrink_to_fit();
+  long status = 0;
+  if (curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+    transfer.result.status = status;
+}
+
+}  // namespace web_detail
+
 FetchResult FetchChecked(std::string_view address, const FetchLimits& limits) {
-  FetchResult result;
   try {
-    if (address.empty())
-      return result;
-    UrlHandle url = web_detail::ParseWebAddress(address);
-    if (!url)
-      return result;
-    FetchSetup* setup = SharedFetchSetup();
-    if (setup == nullptr)
-      return result;
-    HeaderList headers;  // outlives the easy handle that points at it
-    if (!web_detail::AppendHeader(headers, kAcceptHeader))
-      return result;
-    EasyHandle easy(curl_easy_init());
-    if (!easy)
-      return result;
-
-    BodySink sink{easy.get(), &result.body.mutable_str()};
-    CURL* h = easy.get();
-    web_detail::SetWebRequest(h, url.get(), CURL_HTTP_VERSION_1_0, kAgent);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_SHARE, setup->share);
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
-    web_detail::TransferLimits transferLimits(h, limits);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReadChunkBytes);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-
-    // A transfer that breaks off still leaves the part of the body that arrived.
-    const CURLcode ending = curl_easy_perform(h);
-    result.complete = ending == CURLE_OK;
-    result.timedOut = ending == CURLE_OPERATION_TIMEDOUT || transferLimits.GaveUp();
-    // An answer much shorter than announced gives back the room set aside for it.
-    std::string& body = result.body.mutable_str();
-    if (body.capacity() > 2 * body.size() + kKeepSpareBytes)
-      body.shrink_to_fit();
-    long status = 0;
-    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
-      result.status = status;
+    std::unique_ptr<web_detail::Transfer> transfer = web_detail::PrepareTransfer(address, limits);
+    if (!transfer)
+      return {};
+    web_detail::EndTransfer(*transfer, curl_easy_perform(transfer->easy.get()));
+    return std::move(transfer->result);
   } catch (...) {
-    // Nothing escapes a fetch; what arrived so far stays the result.
+    return {};  // nothing escapes a fetch
   }
-  return result;
 }
 
 Bytes FetchBytes(std::string_view address, const FetchLimits& limits) {

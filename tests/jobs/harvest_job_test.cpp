@@ -234,9 +234,12 @@ TEST_F(HarvestJobTest, RunningAgainSkipsWhatIsThere) {
   EXPECT_EQ(FileTree(save_), expected);
   EXPECT_EQ(Log(), LogOf(kTaobaoLog));
   EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：2个文件");
-  EXPECT_EQ(shop_.Requests(),
-            (std::vector<std::string>{"/item.htm?id=123&ns=1", "/desc/tb.js", "/css/item.css",
-                                      "/s/x2.jpg", "/s/x3.gif"}));
+  // The pages come one after another; the pictures of one style sheet are fetched together.
+  std::vector<std::string> requests = shop_.Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  std::sort(requests.begin() + 3, requests.end());
+  EXPECT_EQ(requests, (std::vector<std::string>{"/item.htm?id=123&ns=1", "/desc/tb.js",
+                                                "/css/item.css", "/s/x2.jpg", "/s/x3.gif"}));
 }
 
 TEST_F(HarvestJobTest, NumberingAroundFilesAlreadyThere) {

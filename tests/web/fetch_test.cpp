@@ -202,12 +202,13 @@ TEST_F(FetchTest, ManyThreadsFetchAtOnce) {
   EXPECT_EQ(good, 12);
 }
 
-TEST(FetchRequestTest, RequestGoesOutAsHttp10WithTheBrowserAgent) {
+// HTTP/1.1, so that connections can stay open for the fetches that follow.
+TEST(FetchRequestTest, RequestGoesOutAsHttp11WithTheBrowserAgent) {
   RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
   EXPECT_EQ(FetchBytes(listener.Url("/item.htm?id=1")).str(), "ok");
   ASSERT_EQ(listener.requests().size(), 1u);
   EXPECT_EQ(listener.requests()[0],
-            "GET /item.htm?id=1 HTTP/1.0\r\n"
+            "GET /item.htm?id=1 HTTP/1.1\r\n"
             "Host: 127.0.0.1:" +
                 std::to_string(listener.port()) +
                 "\r\n"

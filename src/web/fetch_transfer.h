@@ -1,0 +1,38 @@
+// One prepared request of this layer's fetches, shared by the single fetch and by transfer
+// groups: the address, the agent text and Accept header, the process's cookie store, the
+// proxy from the environment, redirects, certificate checks and the time limits.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "web/curl_support.h"
+#include "web/fetch.h"
+
+namespace kelvrane::web_detail {
+
+struct BodySink {
+  CURL* easy = nullptr;
+  std::string* body = nullptr;
+  bool sized = false;
+};
+
+// Lives at one place from preparation to its end: curl keeps pointers into it.
+struct Transfer {
+  UrlHandle url;
+  HeaderList headers;
+  EasyHandle easy;
+  std::optional<TransferLimits> limits;
+  BodySink sink;
+  FetchResult result;
+};
+
+// A transfer ready to run, or null when the address is refused or curl cannot be set up.
+std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchLimits& limits);
+
+// Takes the end of the transfer into its result: whether it ran to its end, the final status,
+// and the room of a body much shorter than announced given back.
+void EndTransfer(Transfer& transfer, CURLcode code);
+
+}  // namespace kelvrane::web_detail

@@ -1,0 +1,217 @@
+#include "web/transfer_group.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "web/fetch_transfer.h"
+
+namespace kelvrane {
+
+namespace {
+
+using web_detail::Transfer;
+
+struct MultiDeleter {
+  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+// How long one wait for network events may last before the transfers are looked at again.
+constexpr int kPollMilliseconds = 1000;
+
+MultiHandle MakeMulti(const ConnectionLimits& limits) {
+  if (!web_detail::CurlReady())
+    return nullptr;
+  MultiHandle multi(curl_multi_init());
+  if (!multi)
+    return nullptr;
+  curl_multi_setopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, limits.perHost);
+  curl_multi_setopt(multi.get(), CURLMOPT_MAX_TOTAL_CONNECTIONS, limits.total);
+  curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, limits.total);
+  return multi;
+}
+
+// "scheme://host:port" of an address, the unit that the per-host limit counts; empty when the
+// address is refused.
+std::string ConnectionKey(std::string_view address) {
+  web_detail::UrlHandle url = web_detail::ParseWebAddress(address);
+  if (!url)
+    return {};
+  std::string key;
+  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK)
+      return {};
+    web_detail::CurlString owned(text);
+    for (const char* c = text; *c != '\0'; ++c)
+      key += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c + 32) : *c;
+    key += '|';
+  }
+  return key;
+}
+
+}  // namespace
+
+struct ConnectionPool::Shared {
+  std::mutex lock;  // held by the group that borrows the connections
+  MultiHandle multi;
+};
+
+ConnectionPool::ConnectionPool() : shared_(std::make_unique<Shared>()) {}
+ConnectionPool::~ConnectionPool() = default;
+
+struct TransferGroup::State {
+  struct Waiting {
+    Ticket ticket = 0;
+    std::string address;
+  };
+  struct Running {
+    Ticket ticket = 0;
+    std::string host;
+    std::unique_ptr<Transfer> transfer;
+  };
+
+  std::shared_ptr<ConnectionPool> pool;
+  std::unique_lock<std::mutex> borrowed;
+  MultiHandle own;
+  CURLM* multi = nullptr;
+  FetchLimits limits;
+  ConnectionLimits connections;
+  Ticket nextTicket = 1;
+  std::map<std::string, std::deque<Waiting>> waiting;  // per host, in the order added
+  std::unordered_map<std::string, long> runningPerHost;
+  std::unordered_map<CURL*, Running> running;
+  std::vector<Ended> ended;
+  std::size_t waitingCount = 0;
+
+  void EndAtOnce(Ticket ticket) { ended.push_back({ticket, FetchResult{}}); }
+
+  // The host whose first waiting fetch was added first among the hosts with a free connection.
+  std::map<std::string, std::deque<Waiting>>::iterator NextHost() {
+    auto best = waiting.end();
+    for (auto host = waiting.begin(); host != waiting.end(); ++host) {
+      if (runningPerHost[host->first] >= connections.perHost)
+        continue;
+      if (best == waiting.end() || host->second.front().ticket < best->second.front().ticket)
+        best = host;
+    }
+    return best;
+  }
+
+  void StartWaiting() {
+    while (waitingCount > 0 && static_cast<long>(running.size()) < connections.total) {
+      const auto host = NextHost();
+      if (host == waiting.end())
+        return;
+      Waiting next = std::move(host->second.front());
+      host->second.pop_front();
+      --waitingCount;
+      const std::string key = host->first;
+      if (host->second.empty())
+        waiting.erase(host);
+      std::unique_ptr<Transfer> transfer;
+      try {
+        transfer = web_detail::PrepareTransfer(next.address, limits);
+      } catch (...) {
+        transfer.reset();
+      }
+      if (!transfer || multi == nullptr) {
+        EndAtOnce(next.ticket);
+        continue;
+      }
+      CURL* easy = transfer->easy.get();
+      // Waits for a connection that may carry several fetches at once rather than opening
+      // another one.
+      curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+      if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        EndAtOnce(next.ticket);
+        continue;
+      }
+      ++runningPerHost[key];
+      running.emplace(easy, Running{next.ticket, key, std::move(transfer)});
+    }
+  }
+
+  void CollectEnded() {
+    int queuedMessages = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queuedMessages)) {
+      if (message->msg != CURLMSG_DONE)
+        continue;
+      const auto found = running.find(message->easy_handle);
+      if (found == running.end())
+        continue;
+      web_detail::EndTransfer(*found->second.transfer, message->data.result);
+      curl_multi_remove_handle(multi, message->easy_handle);
+      --runningPerHost[found->second.host];
+      ended.push_back({found->second.ticket, std::move(found->second.transfer->result)});
+      running.erase(found);
+    }
+  }
+};
+
+TransferGroup::TransferGroup(std::shared_ptr<ConnectionPool> pool, const FetchLimits& limits,
+                             const ConnectionLimits& connections)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.limits = limits;
+  s.connections = connections;
+  s.pool = std::move(pool);
+  if (s.pool) {
+    ConnectionPool::Shared& shared = *s.pool->shared_;
+    s.borrowed = std::unique_lock<std::mutex>(shared.lock, std::try_to_lock);
+    if (s.borrowed.owns_lock()) {
+      if (!shared.multi)
+        shared.multi = MakeMulti(connections);
+      s.multi = shared.multi.get();
+    }
+  }
+  if (s.multi == nullptr) {
+    s.own = MakeMulti(connections);
+    s.multi = s.own.get();
+  }
+}
+
+TransferGroup::~TransferGroup() {
+  for (auto& [easy, entry] : state_->running)
+    curl_multi_remove_handle(state_->multi, easy);
+  state_->running.clear();
+}
+
+TransferGroup::Ticket TransferGroup::Add(std::string_view address) {
+  State& s = *state_;
+  const Ticket ticket = s.nextTicket++;
+  std::string host = ConnectionKey(address);
+  if (host.empty()) {
+    s.EndAtOnce(ticket);
+    return ticket;
+  }
+  s.waiting[host].push_back({ticket, std::string(address)});
+  ++s.waitingCount;
+  s.StartWaiting();
+  return ticket;
+}
+
+std::vector<TransferGroup::Ended> TransferGroup::Wait() {
+  State& s = *state_;
+  s.StartWaiting();
+  while (s.ended.empty() && !s.running.empty()) {
+    int stillRunning = 0;
+    curl_multi_perform(s.multi, &stillRunning);
+    s.CollectEnded();
+    s.StartWaiting();
+    if (!s.ended.empty())
+      break;
+    curl_multi_poll(s.multi, nullptr, 0, kPollMilliseconds, nullptr);
+  }
+  return std::exchange(s.ended, {});
+}
+
+std::size_t TransferGroup::Pending() const {
+  return state_->waitingCount + state_->running.size() + state_->ended.size();
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,75 @@
+// Many fetches driven together on the calling thread, over connections that stay open for the
+// fetches that follow.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "web/fetch.h"
+
+namespace kelvrane {
+
+// How many connections the fetches of one group hold open at once.
+struct ConnectionLimits {
+  long perHost = 6;  // per scheme, host and port
+  long total = 16;
+};
+
+inline constexpr ConnectionLimits kConnectionLimits{};
+
+// Open connections kept between groups: the jobs of one kelvrane-cli run, or of one window,
+// borrow them one after another. A group that finds them borrowed keeps its own for its life.
+class ConnectionPool {
+ public:
+  ConnectionPool();
+  ~ConnectionPool();
+  ConnectionPool(const ConnectionPool&) = delete;
+  ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+  struct Shared;
+
+ private:
+  friend class TransferGroup;
+  std::unique_ptr<Shared> shared_;
+};
+
+// Fetches as FetchChecked does, many at a time: each address is queued, started in the order
+// given as soon as the connection limits allow, and its answer handed over when it ends. At
+// most `limits.total` answers are under way at once; a server that stalls holds up only the
+// fetches that wait for its connections.
+class TransferGroup {
+ public:
+  using Ticket = std::uint64_t;
+
+  struct Ended {
+    Ticket ticket = 0;
+    FetchResult result;
+  };
+
+  // `pool` may be null: connections then live as long as the group.
+  TransferGroup(std::shared_ptr<ConnectionPool> pool, const FetchLimits& limits,
+                const ConnectionLimits& connections = kConnectionLimits);
+  ~TransferGroup();  // ends every fetch still under way
+  TransferGroup(const TransferGroup&) = delete;
+  TransferGroup& operator=(const TransferGroup&) = delete;
+
+  // Queues a fetch. A refused address ends at once with an empty result.
+  Ticket Add(std::string_view address);
+
+  // Runs the fetches until at least one has ended and gives every one that has. Empty only
+  // when nothing is queued or under way.
+  std::vector<Ended> Wait();
+
+  // Fetches queued or under way and not yet handed over.
+  std::size_t Pending() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace kelvrane

@@ -1,0 +1,179 @@
+#include "web/transfer_group.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/loopback_server.h"
+#include "web/raw_listener.h"
+
+namespace kelvrane {
+namespace {
+
+using test::LoopbackServer;
+using test::RawListener;
+
+constexpr FetchLimits kShortLimits{2, 1};
+
+// A server that answers /n/<name> after a short wait, and keeps count of the requests under
+// way at once and of the connections (client ports) they came over.
+class CountingServer {
+ public:
+  explicit CountingServer(int delayMs) {
+    server_.server().Get(R"(/n/(\w+))", [this, delayMs](const httplib::Request& request,
+                                                        httplib::Response& response) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++now_;
+        most_ = std::max(most_, now_);
+        ports_.insert(request.remote_port);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --now_;
+      }
+      if (request.matches[1] == "missing") {
+        response.status = 404;
+        response.set_content("no such picture", "text/html");
+        return;
+      }
+      response.set_content("body of " + request.matches[1].str(), "image/jpeg");
+    });
+    server_.server().new_task_queue = [] { return new httplib::ThreadPool(24); };
+    server_.Start();
+  }
+  std::string Url(const std::string& name) const { return server_.Url("/n/" + name); }
+  int MostAtOnce() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return most_;
+  }
+  std::size_t Connections() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ports_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  int now_ = 0;
+  int most_ = 0;
+  std::set<int> ports_;
+  LoopbackServer server_;
+};
+
+// Every ticket's result, once the group has run dry.
+std::map<TransferGroup::Ticket, FetchResult> RunDry(TransferGroup& group) {
+  std::map<TransferGroup::Ticket, FetchResult> results;
+  for (auto ended = group.Wait(); !ended.empty(); ended = group.Wait()) {
+    for (auto& one : ended)
+      results.emplace(one.ticket, std::move(one.result));
+  }
+  EXPECT_EQ(group.Pending(), 0u);
+  return results;
+}
+
+TEST(TransferGroupTest, EachAnswerReachesItsTicketAsASingleFetchWouldGiveIt) {
+  CountingServer server(0);
+  TransferGroup group(nullptr, kShortLimits);
+  struct Case {
+    std::string address;
+    std::string body;
+    long status;
+    bool succeeded;
+  };
+  const std::vector<Case> cases = {
+      {server.Url("a"), "body of a", 200, true},
+      {server.Url("missing"), "no such picture", 404, false},
+      {"ftp://127.0.0.1/refused", "", 0, false},
+      {"http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/n/x", "", 0, false},
+      {server.Url("b"), "body of b", 200, true},
+  };
+  std::vector<TransferGroup::Ticket> tickets;
+  for (const Case& c : cases)
+    tickets.push_back(group.Add(c.address));
+  auto results = RunDry(group);
+  ASSERT_EQ(results.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const FetchResult& result = results[tickets[i]];
+    EXPECT_EQ(result.body.str(), cases[i].body) << cases[i].address;
+    EXPECT_EQ(result.status, cases[i].status) << cases[i].address;
+    EXPECT_EQ(result.succeeded(), cases[i].succeeded) << cases[i].address;
+  }
+}
+
+// Thirty fetches to one host never run more than the per-host limit at once, and the groups of
+// one pool use the same few connections one after another.
+TEST(TransferGroupTest, LimitsHoldAndConnectionsAreReusedAcrossGroups) {
+  CountingServer server(20);
+  auto pool = std::make_shared<ConnectionPool>();
+  for (int round = 0; round < 2; ++round) {
+    TransferGroup group(pool, kShortLimits);
+    for (int i = 0; i < 15; ++i)
+      group.Add(server.Url("p" + std::to_string(i)));
+    const auto results = RunDry(group);
+    ASSERT_EQ(results.size(), 15u);
+    for (const auto& [ticket, result] : results)
+      EXPECT_TRUE(result.succeeded());
+  }
+  EXPECT_LE(server.MostAtOnce(), kConnectionLimits.perHost);
+  EXPECT_GT(server.MostAtOnce(), 1);
+  EXPECT_LE(server.Connections(), static_cast<std::size_t>(kConnectionLimits.perHost));
+}
+
+TEST(TransferGroupTest, SmallerLimitsAreKept) {
+  CountingServer server(20);
+  TransferGroup group(nullptr, kShortLimits, ConnectionLimits{2, 3});
+  for (int i = 0; i < 8; ++i)
+    group.Add(server.Url("q" + std::to_string(i)));
+  EXPECT_EQ(RunDry(group).size(), 8u);
+  EXPECT_EQ(server.MostAtOnce(), 2);
+}
+
+// A server that closes every connection after one answer (HTTP/1.0) serves a group as well.
+TEST(TransferGroupTest, ServerWithoutKeepAliveStillServesEveryFetch) {
+  RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  TransferGroup group(nullptr, kShortLimits);
+  for (int i = 0; i < 4; ++i)
+    group.Add(listener.Url("/x" + std::to_string(i)));
+  const auto results = RunDry(group);
+  ASSERT_EQ(results.size(), 4u);
+  for (const auto& [ticket, result] : results)
+    EXPECT_EQ(result.body.str(), "ok");
+  EXPECT_EQ(listener.requests().size(), 4u);
+  for (const std::string& request : listener.requests())
+    EXPECT_NE(request.find(" HTTP/1.1\r\n"), std::string::npos) << request;
+}
+
+// A stalled server holds up only its own fetch: the others end long before it is given up.
+TEST(TransferGroupTest, StalledServerHoldsUpOnlyItsOwnFetch) {
+  RawListener stalled("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial",
+                      RawListener::Ending::kHoldOpen);
+  CountingServer server(0);
+  TransferGroup group(nullptr, kShortLimits);
+  const TransferGroup::Ticket slow = group.Add(stalled.Url("/slow.jpg"));
+  for (int i = 0; i < 20; ++i)
+    group.Add(server.Url("f" + std::to_string(i)));
+  std::vector<TransferGroup::Ticket> order;
+  std::map<TransferGroup::Ticket, FetchResult> results;
+  for (auto ended = group.Wait(); !ended.empty(); ended = group.Wait()) {
+    for (auto& one : ended) {
+      order.push_back(one.ticket);
+      results.emplace(one.ticket, std::move(one.result));
+    }
+  }
+  ASSERT_EQ(order.size(), 21u);
+  EXPECT_EQ(order.back(), slow);
+  EXPECT_EQ(results[slow].body.str(), "partial");
+  EXPECT_FALSE(results[slow].complete);
+}
+
+}  // namespace
+}  // namespace kelvrane
