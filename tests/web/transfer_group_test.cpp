@@ -49,6 +49,7 @@ class CountingServer {
       response.set_content("body of " + request.matches[1].str(), "image/jpeg");
     });
     server_.server().new_task_queue = [] { return new httplib::ThreadPool(24); };
+    server_.server().set_keep_alive_max_count(1000);  // connections end only when idle
     server_.Start();
   }
   std::string Url(const std::string& name) const { return server_.Url("/n/" + name); }

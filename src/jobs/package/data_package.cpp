@@ -46,7 +46,12 @@ void RunDataPackage(HarvestContext& context) {
   row.Bare(categoryAndShop.shopId);
   row.Bare(kNewOrUsed);
 
-  const ProvinceAndCity place = SplitLocation(ItemLocation(page, kind, settings));
+  // The location document comes through the job's fetcher, over its open connections.
+  JobSettings throughJob = settings;
+  throughJob.fetch = [&context](std::string_view address, const FetchLimits&) {
+    return context.fetcher.FetchTextChecked(address);
+  };
+  const ProvinceAndCity place = SplitLocation(ItemLocation(page, kind, throughJob));
   row.Quoted(place.province);
   row.Quoted(place.city);
   row.Bare(kSaleMode);
