@@ -415,6 +415,10 @@ Bytes ReadWholeFileBelow(std::string_view root, std::string_view path) {
                                                 O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)));
 }
 
+bool NameMatchesWildcards(std::string_view pattern, std::string_view name) {
+  return WildcardMatch(pattern, name);
+}
+
 bool PathExistsBelow(std::string_view root, std::string_view path) {
   if (EndsWithSeparator(path)) {
     return false;

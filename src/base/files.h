@@ -39,6 +39,9 @@ Bytes ReadWholeFileBelow(std::string_view root, std::string_view path);
 // PathExists below `root`: the last level may be anything, a link included, and may hold
 // wildcards; false when a level above it is a link or not a folder.
 bool PathExistsBelow(std::string_view root, std::string_view path);
+// Whether a file name (UTF-8) matches a last level with wildcards as PathExistsBelow matches it:
+// '*' any run of characters, '?' one character.
+bool NameMatchesWildcards(std::string_view pattern, std::string_view name);
 Text WorkingFolder();
 // The per-user data folder ($XDG_DATA_HOME/kelvrane), created on first use, ending in "\\".
 Text WindowsFolder();

@@ -255,7 +255,26 @@ bool JobFetcher::PathExists(std::string_view saveFolder, std::string_view path) 
 void JobFetcher::Settle(std::string_view path) {
   State& s = *state_;
   const std::string key = PathKey(path);
-  while (s.unlandedByPath.count(key) != 0 && s.Step()) {
+  const std::size_t cut = key.find_last_of("/\\") + 1;  // 0 when there is no folder
+  const std::string_view name = std::string_view(key).substr(cut);
+  if (name.find_first_of("*?") == std::string_view::npos) {
+    while (s.unlandedByPath.count(key) != 0 && s.Step()) {
+    }
+    return;
+  }
+  // A name with wildcards stands for every file in its folder that it matches.
+  const std::string_view folder = std::string_view(key).substr(0, cut);
+  const auto anyMatchUnlanded = [&] {
+    for (const auto& [pending, orders] : s.unlandedByPath) {
+      const std::size_t pendingCut = pending.find_last_of("/\\") + 1;
+      if (std::string_view(pending).substr(0, pendingCut) == folder &&
+          NameMatchesWildcards(name, std::string_view(pending).substr(pendingCut))) {
+        return true;
+      }
+    }
+    return false;
+  };
+  while (anyMatchUnlanded() && s.Step()) {
   }
 }
 

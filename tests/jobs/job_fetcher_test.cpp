@@ -140,6 +140,9 @@ TEST_F(JobFetcherTest, SavesToOnePathLandInTheOrderAsked) {
   fetcher.SavePicture(server.Url("/fast.jpg"), Root(), Path("other.jpg"), Recorder());
   EXPECT_TRUE(fetcher.PathExists(Root(), Path("same.jpg")));
   EXPECT_EQ(ReadFileBytes(Path("same.jpg")), "fast");
+  // A name with wildcards waits for the saves whose names it matches.
+  fetcher.SavePicture(server.Url("/slow.jpg"), Root(), Path("w1.jpg?v=2"));
+  EXPECT_TRUE(fetcher.PathExists(Root(), Path("w?.jpg*")));
   fetcher.Finish();
   ASSERT_EQ(reports_.size(), 3u);
   EXPECT_EQ(reports_[0].address, server.Url("/slow.jpg"));
