@@ -1,0 +1,87 @@
+// N pictures saved through one job's fetcher from a loopback server that waits a fixed time
+// before every answer. With 6 connections per host the best a job can do is ceil(N / 6) waits;
+// the counters show that floor and the time measured against it.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "jobs/job_fetcher.h"
+#include "jobs/job_settings.h"
+#include "support/loopback_server.h"
+
+namespace {
+
+using namespace kelvrane;
+
+constexpr std::size_t kPictureBytes = 60 * 1024;
+
+class DelayedPictureServer {
+ public:
+  explicit DelayedPictureServer(int delayMs) : picture_(kPictureBytes, 'p') {
+    server_.server().Get(R"(/p/(\d+)\.jpg)",
+                         [this, delayMs](const httplib::Request&, httplib::Response& res) {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                           res.set_content(picture_, "image/jpeg");
+                         });
+    // Enough workers that 16 connections are served at once.
+    server_.server().new_task_queue = [] { return new httplib::ThreadPool(24); };
+    server_.server().set_keep_alive_max_count(1000);  // connections end only when idle
+    server_.Start();
+  }
+  std::string Url(int number) const { return server_.Url("/p/" + std::to_string(number) + ".jpg"); }
+
+ private:
+  std::string picture_;
+  test::LoopbackServer server_;
+};
+
+void BM_ParallelPictureSaves(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int delayMs = static_cast<int>(state.range(1));
+  DelayedPictureServer server(delayMs);
+  std::string folder = (std::filesystem::temp_directory_path() / "kelvrane-fetch-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const JobSettings settings = DefaultJobSettings();  // one connection pool for every run
+  double totalSeconds = 0;
+  for (auto _ : state) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+      std::filesystem::remove(entry.path(), ignored);
+    const auto start = std::chrono::steady_clock::now();
+    JobFetcher fetcher(settings);
+    for (int i = 0; i < count; ++i)
+      fetcher.SavePicture(server.Url(i), folder, folder + "/" + std::to_string(i) + ".jpg");
+    fetcher.Finish();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    totalSeconds += seconds;
+  }
+  const double floorSeconds = ((count + 5) / 6) * delayMs / 1000.0;
+  state.counters["floor_ms"] = floorSeconds * 1000.0;
+  if (floorSeconds > 0 && state.iterations() > 0) {
+    state.counters["to_floor"] =
+        totalSeconds / static_cast<double>(state.iterations()) / floorSeconds;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_ParallelPictureSaves)
+    ->ArgNames({"pictures", "delay_ms"})
+    ->Args({6, 30})
+    ->Args({60, 30})
+    ->Args({150, 30})
+    ->Args({60, 100})
+    ->Args({150, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+}  // namespace
