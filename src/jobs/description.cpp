@@ -165,7 +165,6 @@ void RunDescription(HarvestContext& context) {
     found = RunLocator(context, marketplace->description) || found;
   if (!found)
     RunKeyedDescription(context);
-  context.fetcher.Finish();
   context.state.SetProgress(kProgressAfterDescription);
 }
 

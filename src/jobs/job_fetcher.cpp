@@ -210,7 +210,8 @@ FetchResult JobFetcher::FetchTextChecked(std::string_view address) {
   if (s.settings.fetch) {
     answer = JobFetchChecked(s.settings, address);
   } else {
-    const Ticket ticket = s.Group().Add(address);
+    // The job waits for this text: it goes before the pictures that wait for a connection.
+    const Ticket ticket = s.Group().Add(address, true);
     auto& slot = s.textAnswers[ticket];
     while (!slot && s.Step()) {
     }

@@ -69,7 +69,6 @@ void RunMainPictures(HarvestContext& context) {
       continue;
     ++pictureNumber;
   }
-  context.fetcher.Finish();
   context.state.SetProgress(20);
 }
 

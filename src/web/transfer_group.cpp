@@ -68,6 +68,7 @@ struct TransferGroup::State {
   struct Waiting {
     Ticket ticket = 0;
     std::string address;
+    bool ahead = false;
   };
   struct Running {
     Ticket ticket = 0;
@@ -90,13 +91,17 @@ struct TransferGroup::State {
 
   void EndAtOnce(Ticket ticket) { ended.push_back({ticket, FetchResult{}}); }
 
-  // The host whose first waiting fetch was added first among the hosts with a free connection.
+  // Among the hosts with a free connection, the one whose first waiting fetch goes first: one
+  // that was sent ahead, else the one added first.
   std::map<std::string, std::deque<Waiting>>::iterator NextHost() {
     auto best = waiting.end();
+    const auto goesBefore = [](const Waiting& a, const Waiting& b) {
+      return a.ahead != b.ahead ? a.ahead : a.ticket < b.ticket;
+    };
     for (auto host = waiting.begin(); host != waiting.end(); ++host) {
       if (runningPerHost[host->first] >= connections.perHost)
         continue;
-      if (best == waiting.end() || host->second.front().ticket < best->second.front().ticket)
+      if (best == waiting.end() || goesBefore(host->second.front(), best->second.front()))
         best = host;
     }
     return best;
@@ -181,7 +186,7 @@ TransferGroup::~TransferGroup() {
   state_->running.clear();
 }
 
-TransferGroup::Ticket TransferGroup::Add(std::string_view address) {
+TransferGroup::Ticket TransferGroup::Add(std::string_view address, bool ahead) {
   State& s = *state_;
   const Ticket ticket = s.nextTicket++;
   std::string host = ConnectionKey(address);
@@ -189,7 +194,16 @@ TransferGroup::Ticket TransferGroup::Add(std::string_view address) {
     s.EndAtOnce(ticket);
     return ticket;
   }
-  s.waiting[host].push_back({ticket, std::string(address)});
+  std::deque<State::Waiting>& queue = s.waiting[host];
+  if (ahead) {
+    // Behind the fetches sent ahead before it.
+    auto place = queue.begin();
+    while (place != queue.end() && place->ahead)
+      ++place;
+    queue.insert(place, {ticket, std::string(address), true});
+  } else {
+    queue.push_back({ticket, std::string(address), false});
+  }
   ++s.waitingCount;
   s.StartWaiting();
   return ticket;

@@ -56,8 +56,9 @@ class TransferGroup {
   TransferGroup(const TransferGroup&) = delete;
   TransferGroup& operator=(const TransferGroup&) = delete;
 
-  // Queues a fetch. A refused address ends at once with an empty result.
-  Ticket Add(std::string_view address);
+  // Queues a fetch. A refused address ends at once with an empty result. A fetch `ahead` starts
+  // before those that were already waiting (a page that the caller waits for).
+  Ticket Add(std::string_view address, bool ahead = false);
 
   // Runs the fetches until at least one has ended and gives every one that has. Empty only
   // when nothing is queued or under way.

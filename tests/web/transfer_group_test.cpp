@@ -138,6 +138,24 @@ TEST(TransferGroupTest, SmallerLimitsAreKept) {
   EXPECT_EQ(server.MostAtOnce(), 2);
 }
 
+// A fetch sent ahead starts before those already waiting, behind one sent ahead earlier.
+TEST(TransferGroupTest, FetchSentAheadStartsBeforeTheWaitingOnes) {
+  CountingServer server(0);
+  TransferGroup group(nullptr, kShortLimits, ConnectionLimits{1, 1});
+  std::vector<TransferGroup::Ticket> added;
+  for (const char* name : {"w1", "w2", "w3"})
+    added.push_back(group.Add(server.Url(name)));
+  const TransferGroup::Ticket page = group.Add(server.Url("page"), true);
+  const TransferGroup::Ticket sheet = group.Add(server.Url("sheet"), true);
+  std::vector<TransferGroup::Ticket> order;
+  for (auto ended = group.Wait(); !ended.empty(); ended = group.Wait()) {
+    for (const auto& one : ended)
+      order.push_back(one.ticket);
+  }
+  // The first one had started already.
+  EXPECT_EQ(order, (std::vector<TransferGroup::Ticket>{added[0], page, sheet, added[1], added[2]}));
+}
+
 // A server that closes every connection after one answer (HTTP/1.0) serves a group as well.
 TEST(TransferGroupTest, ServerWithoutKeepAliveStillServesEveryFetch) {
   RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");

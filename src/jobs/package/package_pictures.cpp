@@ -56,7 +56,6 @@ Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
     entries.push_back(TextJoin({name, kPropertyEntryRole, picture.valueId, kPropertyEntryEnd}));
     size += entries.back().size();
   }
-  fetcher.Finish();
   Text field;
   field.reserve(size);
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
@@ -89,7 +88,6 @@ Text StoreMainPictures(std::string_view pageText, const WindowState& state,
     entries +=
         TextJoin({name, kMainEntryRole, AsText(static_cast<std::int32_t>(i - 1)), kMainEntryEnd});
   }
-  fetcher.Finish();
   return entries;
 }
 

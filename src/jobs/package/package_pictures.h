@@ -31,8 +31,8 @@ Text PackagePictureName(std::string_view address, DigitCase digits);
 
 // Each picture is saved through the job's fetcher (JobFetcher::SavePicture): a fetch that gets
 // no answer or an error status writes nothing, so no empty or error-page picture is imported;
-// the bytes of a good answer are written unchanged. Both functions return once their pictures
-// have landed.
+// the bytes of a good answer are written unchanged. The pictures may still be on their way when
+// the functions return (JobFetcher::Finish waits for them).
 
 // Stores each property picture (upper-case names) and gives their entries, the entry of the
 // last property first.
