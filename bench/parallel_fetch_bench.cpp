@@ -31,6 +31,9 @@ class DelayedPictureServer {
     // Enough workers that 16 connections are served at once.
     server_.server().new_task_queue = [] { return new httplib::ThreadPool(24); };
     server_.server().set_keep_alive_max_count(1000);  // connections end only when idle
+    // Sends each answer at once: without it the body waits behind the header for the client's
+    // delayed acknowledgement (some 40 ms) on every kept-alive connection.
+    server_.server().set_tcp_nodelay(true);
     server_.Start();
   }
   std::string Url(int number) const { return server_.Url("/p/" + std::to_string(number) + ".jpg"); }
