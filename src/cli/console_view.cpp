@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/codepage.h"
+#include "base/files.h"
 
 namespace kelvrane::cli {
 
@@ -12,6 +13,15 @@ namespace {
 void Write(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
+}
+
+// 未能保存：ADDRESS -> PATH（REASON）, or 未能下载：ADDRESS（REASON） for a page that was only to
+// be read; the path as the file system names it.
+std::string FailureLine(const SaveFailure& failure) {
+  const std::string reason = "（" + GbkToUtf8(failure.reason) + "）";
+  if (failure.path.empty())
+    return "未能下载：" + GbkToUtf8(failure.address) + reason;
+  return "未能保存：" + GbkToUtf8(failure.address) + " -> " + NativePath(failure.path) + reason;
 }
 
 void Show(const StateChange& change) {
@@ -27,6 +37,9 @@ void Show(const StateChange& change) {
       break;
     case Changed::Progress:
       Write(stderr, "进度：" + std::to_string(change.progress) + "\n");
+      break;
+    case Changed::Failure:
+      Write(stderr, FailureLine(change.failure) + "\n");
       break;
     case Changed::Tick:
     case Changed::ButtonEnabled:

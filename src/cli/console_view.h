@@ -6,7 +6,8 @@
 namespace kelvrane::cli {
 
 // stdout: every text appended to 编辑框3 and 编辑框1, in UTF-8, as it is appended.
-// stderr: each non-empty counter label (透明标签4) and each progress value on a line of its own.
+// stderr: each non-empty counter label (透明标签4), each progress value and each failure a job
+// reports, on a line of its own.
 void AttachConsoleView(WindowState& state);
 
 }  // namespace kelvrane::cli

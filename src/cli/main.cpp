@@ -1,7 +1,9 @@
 // kelvrane-cli: runs the download button's work for addresses given on the command line,
 // against a console view of the window state.
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,6 +24,7 @@ using namespace kelvrane;
 constexpr int kAllTaken = 0;
 constexpr int kRejected = 1;
 constexpr int kUsageError = 2;
+constexpr int kSavedWithFailures = 3;
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "kelvrane-cli: %s\n\n%s", message.c_str(), cli::kUsage);
@@ -77,17 +80,25 @@ int main(int argc, char** argv) {
   state.SetTicked(TickControl::选择框3, options.csv);
   state.SetTicked(TickControl::选择框4, options.removeLinks);
   cli::AttachConsoleView(state);
+  // Shared with the listener, which the state keeps after main returns.
+  const auto anyFailure = std::make_shared<std::atomic<bool>>(false);
+  state.AddListener([anyFailure](const StateChange& change) {
+    if (change.what == Changed::Failure)
+      *anyFailure = true;
+  });
 
   // Each job runs to its end before the next address is taken.
   DownloadLauncher launcher(state, DefaultJobSettings(), {}, [](std::function<void()> routine) {
     routine();
     return true;
   });
-  int status = kAllTaken;
+  bool rejected = false;
   for (const std::string& address : options.addresses) {
     state.SetText(TextControl::编辑框4, AddressAfterLeave(Utf8ToGbk(address)));
     if (!launcher.Press())
-      status = kRejected;
+      rejected = true;
   }
-  return status;
+  if (rejected)
+    return kRejected;
+  return *anyFailure ? kSavedWithFailures : kAllTaken;
 }

@@ -33,10 +33,14 @@ const char* const kUsage =
     "is kept as it is.\n"
     "\n"
     "Output: stdout carries the picture addresses and style-sheet addresses as the window's\n"
-    "log boxes list them; stderr carries the download count, the progress and messages.\n"
+    "log boxes list them; stderr carries the download count, the progress and messages, and\n"
+    "a line for everything that could not be saved:\n"
+    "  未能保存：ADDRESS -> PATH（REASON）   a picture, 详情.html or the CSV file\n"
+    "  未能下载：ADDRESS（REASON）           a page, description or style sheet\n"
     "\n"
-    "Exit status: 0 when every address was taken, 1 when an address was rejected for\n"
-    "holding no \".\", 2 on a usage error (then nothing is fetched or written).\n";
+    "Exit status: 0 when every address was taken and everything saved, 1 when an address was\n"
+    "rejected for holding no \".\", 2 on a usage error (then nothing is fetched or written),\n"
+    "3 when no address was rejected but a job finished with failures.\n";
 
 namespace {
 

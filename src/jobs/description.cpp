@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "jobs/description_forms.h"
+#include "jobs/failure_reasons.h"
 #include "jobs/harvest_steps.h"
 #include "jobs/local_file_link.h"
 #include "jobs/marketplaces.h"
@@ -58,8 +59,7 @@ void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locat
   WindowState& state = context.state;
   const Text documentAddress =
       ResolveAddress(written, DocumentScheme(state.GetText(TextControl::编辑框4)));
-  const Text description =
-      DescriptionDocumentText(AsText(context.fetcher.FetchText(documentAddress)));
+  const Text description = DescriptionDocumentText(AsText(FetchJobText(context, documentAddress)));
   const std::vector<AddressCandidate> candidates =
       FindAddressCandidates(description, DocumentScheme(documentAddress));
   Text copy = ShowAndClean(state, description);
@@ -111,7 +111,11 @@ void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locat
     copy = ReplaceInOrder(copy, links);
     const Text copyPath = TextJoin({folder.path, CopyFileName()});
     context.fetcher.Settle(copyPath);
-    WriteWholeFileBelow(folder.saveFolder, copyPath, {AsBytes(copy).view()});
+    if (const FileError error =
+            WriteWholeFileBelow(folder.saveFolder, copyPath, {AsBytes(copy).view()})) {
+      ReportFailure(context, documentAddress, copyPath,
+                    WriteFailureReason(folder.error != 0 ? folder.error : error));
+    }
     state.SetText(TextControl::编辑框5, copy);
   }
 }

@@ -22,6 +22,7 @@ void MarkBusy(HarvestContext& context) {
   context.state.SetProgress(1);
   context.state.SetButtonEnabled(false);
   context.downloadCounter = 0;
+  context.failureCounter = 0;
   context.state.SetText(TextControl::透明标签4, {});
 }
 
@@ -38,8 +39,8 @@ void RunPhases(HarvestContext& context) {
                               ? JobFolderName(state.GetText(TextControl::编辑框4), Now())
                               : Text();
   if (state.IsTicked(TickControl::选择框1)) {
-    context.pageText = TextReplace(
-        AsText(context.fetcher.FetchText(state.GetText(TextControl::编辑框4))), ")", "\"");
+    context.pageText =
+        TextReplace(AsText(FetchJobText(context, state.GetText(TextControl::编辑框4))), ")", "\"");
     RunMainPictures(context);
     RunDescription(context);
     RunDataPackage(context);
@@ -58,8 +59,9 @@ void RunHarvestJob(WindowState& state, const JobSettings& settings) {
   try {
     RunPhases(context);
   } catch (const std::exception&) {
-    state.SetText(TextControl::透明标签4, CounterLabel(context.downloadCounter, 1));
+    ReportFailure(context, state.GetText(TextControl::编辑框4), {}, Gbk("任务中断"));
   }
+  context.fetcher.Finish();  // every save has landed and been counted
   MarkIdle(state);
 }
 

@@ -1,9 +1,12 @@
 #include "jobs/harvest_steps.h"
 
+#include <string>
+
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "jobs/failure_reasons.h"
 #include "web/pattern.h"
 
 namespace kelvrane {
@@ -32,9 +35,11 @@ FolderBelow PhaseFolder(const HarvestContext& context, std::string_view subFolde
   if (context.jobFolderName.empty())
     return folder;
   // A failure shows when the phase writes into the folder.
-  MakeFolderBelow(folder.saveFolder, folder.path);
+  folder.error = MakeFolderBelow(folder.saveFolder, folder.path);
   folder.path += subFolder;
-  MakeFolderBelow(folder.saveFolder, folder.path);
+  const FileError subFolderError = MakeFolderBelow(folder.saveFolder, folder.path);
+  if (folder.error == 0)
+    folder.error = subFolderError;
   return folder;
 }
 
@@ -43,11 +48,33 @@ void ApplySeparatorRule(Text& folder) {
     folder += "\\";
 }
 
+Text FitFileName(std::string_view name, std::size_t maxBytes) {
+  constexpr std::size_t kMaxExtensionBytes = 16;
+  Text fit(name);
+  for (char& c : fit) {
+    // Never part of a double-byte character, whose second byte is 0x40 or more.
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '_';
+  }
+  const std::string utf8 = GbkToUtf8(fit);
+  if (utf8.size() <= maxBytes)
+    return fit;
+  const std::size_t dot = utf8.rfind('.');
+  const bool hasExtension =
+      dot != std::string::npos && dot > 0 && utf8.size() - dot <= kMaxExtensionBytes;
+  const std::string extension = hasExtension ? utf8.substr(dot) : std::string();
+  std::size_t keep = maxBytes > extension.size() ? maxBytes - extension.size() : 0;
+  // utf8[keep] is the first byte left out: back off while it continues a character.
+  while (keep > 0 && (static_cast<unsigned char>(utf8[keep]) & 0xC0) == 0x80)
+    --keep;
+  return Utf8ToGbk(utf8.substr(0, keep) + extension);
+}
+
 Text AddressFileName(std::string_view address) {
   const TextList items = TextSplit(address, "/");
   if (items.empty() || items.back() == "." || items.back() == "..")
     return {};
-  return WithoutSeparators(items.back());
+  return FitFileName(WithoutSeparators(items.back()));
 }
 
 Text PictureKind(std::string_view address) {
@@ -76,6 +103,39 @@ Text CounterLabel(int count, int failures) {
   return TextJoin({label, Gbk("，失败："), AsText(failures), Gbk("个")});
 }
 
+void ShowCounters(HarvestContext& context) {
+  context.state.SetText(TextControl::透明标签4,
+                        CounterLabel(context.downloadCounter, context.failureCounter));
+}
+
+void ReportFailure(HarvestContext& context, std::string_view address, std::string_view path,
+                   std::string_view reason) {
+  ++context.failureCounter;
+  ShowCounters(context);
+  context.state.ReportFailure({Text(address), Text(path), Text(reason)});
+}
+
+Text SaveFailureReason(const SaveResult& result, FileError folderError) {
+  if (result.outcome == SaveOutcome::WriteFailed && folderError != 0)
+    return WriteFailureReason(folderError);
+  return SaveFailureReason(result);
+}
+
+SaveReport FailureReporter(HarvestContext& context, FileError folderError) {
+  return [&context, folderError](std::string_view address, std::string_view path,
+                                 const SaveResult& result) {
+    if (!result.written())
+      ReportFailure(context, address, path, SaveFailureReason(result, folderError));
+  };
+}
+
+Bytes FetchJobText(HarvestContext& context, std::string_view address) {
+  FetchResult answer = context.fetcher.FetchTextChecked(address);
+  if (!answer.succeeded())
+    ReportFailure(context, address, {}, FetchFailureReason(answer));
+  return std::move(answer.body);
+}
+
 void LogLine(HarvestContext& context, std::string_view address) {
   context.state.AppendToBox(TextControl::编辑框3, TextJoin({address, "\r\n"}));
 }
@@ -85,9 +145,17 @@ PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
   const Text path = TextJoin({folder.path, fileName});
   if (fileName.empty() || context.fetcher.PathExists(folder.saveFolder, path))
     return PictureStep::Skipped;
-  ++context.downloadCounter;
-  context.state.SetText(TextControl::透明标签4, CounterLabel(context.downloadCounter));
-  context.fetcher.SavePicture(address, folder.saveFolder, path);
+  context.fetcher.SavePicture(
+      address, folder.saveFolder, path,
+      [&context, folderError = folder.error](std::string_view address, std::string_view path,
+                                             const SaveResult& result) {
+        if (!result.written()) {
+          ReportFailure(context, address, path, SaveFailureReason(result, folderError));
+          return;
+        }
+        ++context.downloadCounter;
+        ShowCounters(context);
+      });
   return PictureStep::Downloaded;
 }
 

@@ -34,7 +34,7 @@ std::size_t Digest(std::string_view bytes) {
 
 SaveResult Store(const FetchResult& answer, std::string_view saveFolder, std::string_view path) {
   if (!answer.complete || answer.status <= 0)
-    return {SaveOutcome::NoAnswer, answer.status};
+    return {SaveOutcome::NoAnswer, answer.status, 0, answer.timedOut};
   if (!answer.succeeded())
     return {SaveOutcome::ErrorStatus, answer.status};
   if (const FileError error = WriteWholeFileBelow(saveFolder, path, {answer.body.view()}))

@@ -26,6 +26,7 @@ struct SaveResult {
   SaveOutcome outcome = SaveOutcome::NoAnswer;
   long status = 0;           // the final HTTP status, 0 when there was no answer
   FileError writeError = 0;  // WriteFailed: the errno value that stopped the write
+  bool timedOut = false;     // NoAnswer: the transfer was given up by a time limit
   bool written() const { return outcome == SaveOutcome::Written; }
 };
 

@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/text.h"
+#include "jobs/harvest_steps.h"
 
 namespace kelvrane {
 
@@ -18,7 +19,9 @@ Text ItemId(std::string_view address) {
   // "id=id=…" leaves nothing between the two markers: the id is empty.
   if (beforeAmpersand.empty())
     return {};
-  return WithoutSeparators(beforeAmpersand[0]);
+  // The folder's name, and the data package's names made from it, must fit the file system.
+  return FitFileName(WithoutSeparators(beforeAmpersand[0]),
+                     kMaxFileNameBytes - kFolderSuffix.size());
 }
 
 Text DateTimeStamp(const Moment& now) {

@@ -65,8 +65,9 @@ void RunMainPictures(HarvestContext& context) {
     const Text fileName = context.state.IsTicked(TickControl::选择框2)
                               ? TextJoin({AsText(pictureNumber), kind})
                               : AddressFileName(address);
-    if (DownloadPicture(context, address, folder, fileName) == PictureStep::Skipped)
-      continue;
+    // Every picture keeps its number whether it is saved, already there or fails, so that a
+    // later run finds each one under the same name and fills only what is missing.
+    DownloadPicture(context, address, folder, fileName);
     ++pictureNumber;
   }
   context.state.SetProgress(20);

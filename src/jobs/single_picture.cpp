@@ -5,6 +5,7 @@
 #include "base/codepage.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "jobs/failure_reasons.h"
 #include "jobs/harvest_steps.h"
 #include "jobs/job_fetcher.h"
 
@@ -24,9 +25,17 @@ void SaveThePicture(WindowState& state, const JobSettings& settings) {
     const Text path = TextJoin({folder, name});
     JobFetcher fetcher(settings);
     if (!fetcher.PathExists(saveFolder, path)) {
-      const int count = 1;
-      state.SetText(TextControl::透明标签4, CounterLabel(count));
-      fetcher.SavePicture(address, saveFolder, path);
+      fetcher.SavePicture(
+          address, saveFolder, path,
+          [&state](std::string_view address, std::string_view path, const SaveResult& result) {
+            // The label counts the file only once it is written.
+            if (result.written()) {
+              state.SetText(TextControl::透明标签4, CounterLabel(1));
+              return;
+            }
+            state.SetText(TextControl::透明标签4, CounterLabel(0, 1));
+            state.ReportFailure({Text(address), Text(path), SaveFailureReason(result)});
+          });
       fetcher.Finish();
     }
   }

@@ -35,7 +35,7 @@ void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordina
   WindowState& state = context.state;
   state.SetProgress(ProgressAfter(state.Progress(), ordinal));
   state.AppendToBox(TextControl::编辑框1, TextJoin({sheetAddress, "\r\n\r\n"}));
-  const Text sheet = AsText(context.fetcher.FetchText(sheetAddress));
+  const Text sheet = AsText(FetchJobText(context, sheetAddress));
   int pictureNumber = 1;
   for (const Text& match : FindAllMatchTexts(kUrlPattern, sheet)) {
     const Text kind = PictureKind(match);
@@ -47,9 +47,9 @@ void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordina
     const Text fileName = state.IsTicked(TickControl::选择框2)
                               ? TextJoin({AsText(pictureNumber), kind})
                               : AddressFileName(pictureAddress);
-    if (DownloadPicture(context, pictureAddress, folder, fileName) == PictureStep::Skipped) {
-      continue;
-    }
+    // Every picture keeps its number whether it is saved, already there or fails, so that a
+    // later run finds each one under the same name and fills only what is missing.
+    DownloadPicture(context, pictureAddress, folder, fileName);
     ++pictureNumber;
   }
 }
@@ -59,7 +59,7 @@ void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordina
 void RunStyleSheets(HarvestContext& context) {
   context.state.SetProgress(kProgressAtStart);
   const Text secondPage =
-      AsText(context.fetcher.FetchText(context.state.GetText(TextControl::编辑框4)));
+      AsText(FetchJobText(context, context.state.GetText(TextControl::编辑框4)));
   const TextList matches = FindAllMatchTexts(kAddressPattern, secondPage);
   const Text otherFolder = Gbk("\\其他图片");
   int ordinal = 0;

@@ -96,6 +96,13 @@ void WindowState::SetProgress(int value) {
   Change(change, [&] { progress_ = value; });
 }
 
+void WindowState::ReportFailure(const SaveFailure& failure) {
+  StateChange change;
+  change.what = Changed::Failure;
+  change.failure = failure;
+  Change(change, [] {});
+}
+
 void WindowState::AddListener(Listener listener) {
   std::lock_guard order(notifyMutex_);
   listeners_.push_back(std::move(listener));

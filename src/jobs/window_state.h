@@ -21,7 +21,14 @@ enum class TickControl { 选择框1, 选择框2, 选择框3, 选择框4 };
 inline constexpr std::size_t kTickControlCount = 4;
 
 // What a change notification is about.
-enum class Changed { Text, Tick, ButtonEnabled, Progress };
+enum class Changed { Text, Tick, ButtonEnabled, Progress, Failure };
+
+// Something that a job was to save and could not, as the job reports it (GBK).
+struct SaveFailure {
+  Text address;  // what was fetched
+  Text path;     // the file it was to go to; empty for a page the job only reads
+  Text reason;   // a short reason, such as 网络错误 or 磁盘已满
+};
 
 struct StateChange {
   Changed what = Changed::Text;
@@ -32,6 +39,7 @@ struct StateChange {
   Text value;                               // Text: the whole new text (set writes only)
   bool flag = false;                        // Tick / ButtonEnabled: the new value
   int progress = 0;                         // Progress: the new value
+  SaveFailure failure;                      // Failure: what could not be saved
 };
 
 class WindowState {
@@ -54,6 +62,10 @@ class WindowState {
   // 进度条1: values above 100 are kept as written (a view shows them full).
   int Progress() const;
   void SetProgress(int value);
+
+  // Tells the listeners that a job could not save something. Nothing is kept: the job shows
+  // its count of failures in the counter label itself.
+  void ReportFailure(const SaveFailure& failure);
 
   // Listeners run on the writing thread after the change, one change at a time and in the
   // order the changes were made. They must not write to this object.

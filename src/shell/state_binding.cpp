@@ -58,12 +58,15 @@ std::size_t StateBinding::SlotOf(const StateChange& change) {
     case Changed::ButtonEnabled:
       return kEnabledSlot;
     case Changed::Progress:
+    case Changed::Failure:
       return kProgressSlot;
   }
   return kProgressSlot;
 }
 
 void StateBinding::OnChange(const StateChange& change) {
+  if (change.what == Changed::Failure)
+    return;  // the job's counter label shows the count; nothing else to show
   const std::size_t slot = SlotOf(change);
   if (QThread::currentThread() == thread()) {
     Show(slot);

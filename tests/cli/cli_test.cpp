@@ -9,13 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/codepage.h"
 #include "base/text.h"
+#include "support/file_faults.h"
+#include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
 #include "support/test_environment.h"
 
@@ -228,6 +232,90 @@ TEST_F(CliTest, SaveFolderKeepsItsSymbolicLinks) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string copy = ReadAll(folder_ / "real/5_Vantoq/宝贝描述/详情.html");
   EXPECT_NE(copy.find("file://" + folder_.string() + "/via/5_Vantoq/"), std::string::npos) << copy;
+}
+
+// Whatever a job could not save is named on stderr, one line each, and the exit status says
+// that the run finished with failures.
+TEST_F(CliTest, FailuresAreReportedOnStderrAndExitWithThree) {
+  const std::string item = shop_.Url("/c/item.htm?id=5");
+  const std::string dead = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+  const std::string folder = (folder_ / "保存").string();
+  const std::string pictures = folder + "/5_Vantoq/主图及属性图/";
+  struct Case {
+    const char* name;
+    std::vector<std::string> addresses;
+    std::string missing;  // a picture answered with 404 during the run
+    bool readOnly;        // the save folder refuses new files
+    int status;
+    std::vector<std::string> lines;  // failure lines expected on stderr, in order
+  };
+  const std::vector<Case> cases = {
+      {"all saved", {item}, "", false, 0, {}},
+      {"a picture answered with 404",
+       {item},
+       "/c/main.jpg",
+       false,
+       3,
+       {"未能保存：" + shop_.Url("/c/main.jpg") + " -> " + pictures + "1.jpg（HTTP 404）"}},
+      {"an unreachable page",
+       {dead + "/item.htm?id=6"},
+       "",
+       false,
+       3,
+       {"未能下载：" + dead + "/item.htm?id=6（网络错误）",
+        "未能下载：" + dead + "/item.htm?id=6（网络错误）"}},
+      {"a rejected address keeps its status", {"no-dot", item}, "/c/main.jpg", false, 1, {}},
+      {"a read-only save folder",
+       {shop_.Url("/p/solo.png")},
+       "",
+       true,
+       3,
+       {"未能保存：" + shop_.Url("/p/solo.png") + " -> " + folder + "/solo.png（没有写入权限）"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (!c.missing.empty())
+      shop_.Remove(c.missing);
+    std::optional<ReadOnlyFolder> locked;
+    if (c.readOnly) {
+      locked.emplace(folder);
+      if (!locked->ready()) {
+        std::cout << "skipped: read-only folder: " << locked->why() << "\n";
+        continue;
+      }
+    }
+    std::vector<std::string> arguments = {"--save-folder", "保存", "--no-csv"};
+    arguments.insert(arguments.end(), c.addresses.begin(), c.addresses.end());
+    const CliRun run = RunCli(folder_, arguments);
+    locked.reset();
+    if (!c.missing.empty())
+      shop_.ServePicture(c.missing);
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) {
+      if (line.rfind("未能", 0) == 0)
+        lines.push_back(line);
+    }
+    if (c.status != 1) {
+      EXPECT_EQ(lines, c.lines) << run.err;
+    } else {
+      EXPECT_EQ(lines.size(), 1u) << run.err;
+    }
+    if (!c.lines.empty() && c.status == 3) {
+      EXPECT_NE(run.err.find("，失败："), std::string::npos) << run.err;
+    }
+  }
+}
+
+TEST_F(CliTest, HelpDocumentsTheExitStatusForFailures) {
+  const CliRun run = RunCli(folder_, {"--help"});
+  EXPECT_NE(run.out.find("3 when no address was rejected but a job finished with failures"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST_F(BadInputTest, UnreachableHostsEverywhere) {
                                     "/d.js\")</script>");
   Run(shop_.Url("/item.htm?id=1"));
   ExpectCleanEnd("unreachable");
-  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：1个文件");
+  // The picture, the description and the style sheet each fail; nothing is counted as saved.
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：0个文件，失败：3个");
   EXPECT_EQ(FileTree(save_ / "1_Vantoq/主图及属性图").size(), 0u);
 }
 

@@ -4,12 +4,18 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/codepage.h"
 #include "job_test_support.h"
 #include "jobs/harvest_context.h"
+#include "jobs/harvest_steps.h"
+#include "jobs/job_folder.h"
+#include "jobs/package/package_pictures.h"
+#include "support/file_faults.h"
+#include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
 #include "support/test_environment.h"
 
@@ -136,6 +142,207 @@ TEST_F(DataSafetyTest, NothingIsWrittenOrReadThroughALinkBelowTheSaveFolder) {
     // The description copy never takes in what a link points at.
     EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::编辑框5)).find("victim"), std::string::npos);
   }
+}
+
+// Names that the file system cannot take are made fit; every name it takes today stays.
+TEST(FileNameFitTest, LongNamesAreShortenedAndControlCharactersReplaced) {
+  const std::string longStem(300, 'a');
+  const std::string chinese = [] {
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+      text += "图";  // 3 bytes in UTF-8, 2 in GBK
+    return text;
+  }();
+  struct Case {
+    const char* name;
+    std::string given;     // UTF-8
+    std::string expected;  // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"short name unchanged", "a.jpg?v=2", "a.jpg?v=2"},
+      {"255 bytes unchanged", std::string(251, 'b') + ".jpg", std::string(251, 'b') + ".jpg"},
+      {"256 bytes cut before the extension", std::string(252, 'b') + ".jpg",
+       std::string(251, 'b') + ".jpg"},
+      {"long stem keeps its extension", longStem + ".png", std::string(251, 'a') + ".png"},
+      {"long tail after the last dot is no extension", "x." + longStem,
+       "x." + longStem.substr(0, 253)},
+      {"cut on a character boundary", chinese + ".jpg", chinese.substr(0, 83 * 3) + ".jpg"},
+      {"control characters",
+       "a\x01"
+       "b\tc\x7F.jpg",
+       "a_b_c_.jpg"},
+      {"Chinese name unchanged", "主图.jpg", "主图.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Text fit = FitFileName(Utf8ToGbk(c.given));
+    EXPECT_EQ(GbkToUtf8(fit), c.expected);
+    EXPECT_LE(GbkToUtf8(fit).size(), kMaxFileNameBytes);
+  }
+}
+
+TEST(FileNameFitTest, JobFolderAndPackageNamesFitTogether) {
+  const Moment now{};
+  const Text folder = JobFolderName("http://h/item.htm?id=" + std::string(300, '7'), now);
+  EXPECT_EQ(folder, "\\" + std::string(248, '7') + "_Vantoq");
+  // The CSV file's name made from it is cut again to fit, keeping its extension.
+  const Text csv = PackageFileName(folder, "csv.csv");
+  EXPECT_EQ(csv.size(), 1 + kMaxFileNameBytes);
+  EXPECT_EQ(csv.substr(csv.size() - 7), "_Va.csv");
+  EXPECT_EQ(JobFolderName("http://h/item.htm?id=1\x02&x", now), "\\1__Vantoq");
+  EXPECT_EQ(PackageFileName("\\123_Vantoq", "csv"), "\\123_Vantoqcsv");
+  EXPECT_EQ(PackageFileName("", "csv.csv"), "csv.csv");
+}
+
+// A job that cannot save everything counts only what it wrote, shows its failures after the
+// counter text and reports each one with a reason.
+class JobFailureTest : public DataSafetyTest {
+ protected:
+  // An item page naming `count` main pictures /m/1.jpg … of `bytes` bytes each.
+  void ServeItem(int count, std::size_t bytes) {
+    std::string page = "<html>";
+    for (int i = 1; i <= count; ++i) {
+      const std::string target = "/m/" + std::to_string(i) + ".jpg";
+      page += "<img src=\"" + shop_.Url(target) + "\">";
+      shop_.Serve(target, std::string(bytes, 'p'), 200, "image/jpeg");
+    }
+    shop_.Serve("/item.htm?id=7", page + "</html>");
+    state_.SetTicked(TickControl::选择框3, false);
+  }
+  void RunItem() {
+    state_.SetText(TextControl::编辑框4, Utf8ToGbk(shop_.Url("/item.htm?id=7")));
+    RunHarvestJob(state_, settings_);
+  }
+  std::string Label() const { return GbkToUtf8(state_.GetText(TextControl::透明标签4)); }
+  // The reason of each failure the job reported, in order.
+  std::vector<std::string> Reasons() const {
+    std::vector<std::string> reasons;
+    for (const std::string& failure : recorder_.failures()) {
+      const std::size_t open = failure.rfind(" (");
+      reasons.push_back(failure.substr(open + 2, failure.size() - open - 3));
+    }
+    return reasons;
+  }
+  std::size_t Written() const {
+    std::size_t count = 0;
+    for (const auto& [name, bytes] : FileTree(root_ / "real"))
+      count += name.back() == '/' ? 0 : 1;
+    return count;
+  }
+
+  StateRecorder recorder_{state_};
+};
+
+TEST_F(JobFailureTest, ReadOnlyFoldersAndFilesInTheWay) {
+  struct Case {
+    const char* name;
+    std::string blocked;  // below the save folder: made read-only, or a file where it goes
+    bool readOnly;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"read-only picture folder", "7_Vantoq/主图及属性图", true, "没有写入权限"},
+      {"read-only save folder", "", true, "没有写入权限"},
+      {"file where the job folder goes", "7_Vantoq", false, "路径被文件占用"},
+      {"file where the picture folder goes", "7_Vantoq/主图及属性图", false, "路径被文件占用"},
+  };
+  ServeItem(3, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "real");
+    fs::create_directories(root_ / "real");
+    const fs::path blocked = root_ / "real" / c.blocked;
+    fs::create_directories(c.readOnly ? blocked : blocked.parent_path());
+    std::optional<ReadOnlyFolder> locked;
+    if (c.readOnly) {
+      locked.emplace(blocked.string());
+      if (!locked->ready())
+        GTEST_SKIP() << "read-only folder: " << locked->why();
+    } else {
+      std::ofstream(blocked) << "in the way";
+    }
+    const std::size_t before = recorder_.failures().size();
+    RunItem();
+    EXPECT_EQ(Label(), "新下载：0个文件，失败：3个");
+    const std::vector<std::string> reasons = Reasons();
+    EXPECT_EQ(std::vector<std::string>(reasons.begin() + before, reasons.end()),
+              std::vector<std::string>(3, c.reason));
+  }
+}
+
+TEST_F(JobFailureTest, FullDiskSavesWhatFitsAndReportsTheRest) {
+  fs::remove(save_);
+  fs::create_directories(save_);
+  SmallDisk disk(save_.string(), 64 * 1024);
+  if (!disk.ready())
+    GTEST_SKIP() << "full disk: " << disk.why();
+  ServeItem(8, 20000);
+  RunItem();
+  EXPECT_EQ(Label(), "新下载：3个文件，失败：5个");
+  EXPECT_EQ(Reasons(), std::vector<std::string>(5, "磁盘已满"));
+  std::size_t written = 0;
+  for (const auto& [name, bytes] : FileTree(save_)) {
+    if (name.back() != '/') {
+      EXPECT_EQ(bytes.size(), 20000u) << name;  // no partial picture is left behind
+      ++written;
+    }
+  }
+  EXPECT_EQ(written, 3u);
+}
+
+TEST_F(JobFailureTest, FailedFetchesAreReportedWithTheirReasons) {
+  ServeItem(2, 100);
+  shop_.Remove("/m/2.jpg");
+  const std::string dead = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+  shop_.Serve("/item.htm?id=7", "<img src=\"" + shop_.Url("/m/1.jpg") + "\"><img src=\"" +
+                                    shop_.Url("/m/2.jpg") + "\"><img src=\"" + dead +
+                                    "/m/3.jpg\"><link href=\"" + dead + "/s.css\">");
+  RunItem();
+  const std::string folder = save_.string() + "\\7_Vantoq\\主图及属性图\\";
+  EXPECT_EQ(recorder_.failures(),
+            (std::vector<std::string>{shop_.Url("/m/2.jpg") + " -> " + folder + "2.jpg (HTTP 404)",
+                                      dead + "/m/3.jpg -> " + folder + "3.jpg (网络错误)",
+                                      dead + "/s.css ->  (网络错误)"}));
+  EXPECT_EQ(Label(), "新下载：1个文件，失败：3个");
+  EXPECT_EQ(Written(), 1u);
+}
+
+TEST_F(JobFailureTest, NamesTooLongForTheFileSystemAreShortened) {
+  // Without smart classification the picture is named after its address.
+  const std::string longName = std::string(300, 'n') + ".jpg";
+  shop_.Serve("/item.htm?id=7", "<img src=\"" + shop_.Url("/" + longName) + "\">");
+  shop_.Serve("/" + longName, "picture", 200, "image/jpeg");
+  state_.SetTicked(TickControl::选择框2, false);
+  state_.SetTicked(TickControl::选择框3, false);
+  RunItem();
+  EXPECT_EQ(FileTree(root_ / "real"), (Tree{{std::string(251, 'n') + ".jpg", "picture"}}));
+  EXPECT_EQ(Label(), "新下载：1个文件");
+  EXPECT_TRUE(recorder_.failures().empty());
+}
+
+// A picture that failed is fetched by the next run under the name it would have had, and a run
+// where everything is there fetches and adds nothing.
+TEST_F(JobFailureTest, ReRunsFillTheHolesAndAddNoCopies) {
+  ServeItem(3, 100);
+  shop_.Remove("/m/2.jpg");
+  std::string expectedLabel[] = {"新下载：2个文件，失败：1个", "新下载：1个文件", ""};
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    RunItem();
+    EXPECT_EQ(Label(), expectedLabel[run]);
+    if (run == 0)
+      shop_.ServePicture("/m/2.jpg");
+  }
+  const std::string pictures = "7_Vantoq/主图及属性图/";
+  EXPECT_EQ(FileTree(root_ / "real"),
+            (Tree{{"7_Vantoq/", ""},
+                  {pictures, ""},
+                  {pictures + "1.jpg", std::string(100, 'p')},
+                  {pictures + "2.jpg", MockMarketplace::PictureBytes("/m/2.jpg")},
+                  {pictures + "3.jpg", std::string(100, 'p')},
+                  {"7_Vantoq/其他图片/", ""}}));
+  EXPECT_EQ(shop_.RequestCount("/m/1.jpg"), 1);
+  EXPECT_EQ(shop_.RequestCount("/m/2.jpg"), 2);
 }
 
 }  // namespace

@@ -224,28 +224,20 @@ TEST_F(HarvestJobTest, RunningAgainSkipsWhatIsThere) {
   state_.SetText(TextControl::编辑框3, "");
 
   RunTaobao();
-  // Main pictures: 1.jpg is there, so the number stays 1 and every candidate is skipped.
-  // Description: the copy is read back and every letter-digit name is taken. Style sheets:
-  // 1.png is taken, but the number stays 1 and the next pictures are 1.jpg and 2.gif, which
-  // are new names.
-  Tree expected = first;
-  expected["123_Vantoq/其他图片/1.jpg"] = Pic("/s/x2.jpg");
-  expected["123_Vantoq/其他图片/2.gif"] = Pic("/s/x3.gif");
-  EXPECT_EQ(FileTree(save_), expected);
+  // Every picture keeps its number whether or not it is downloaded, so each one finds its own
+  // file: the main pictures, the letter-digit names of the description (read back from the
+  // copy) and the style sheets' numbered names are all taken, and nothing is fetched again.
+  EXPECT_EQ(FileTree(save_), first);
   EXPECT_EQ(Log(), LogOf(kTaobaoLog));
-  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：2个文件");
-  // The pages come one after another; the pictures of one style sheet are fetched together.
-  std::vector<std::string> requests = shop_.Requests();
-  ASSERT_EQ(requests.size(), 5u);
-  std::sort(requests.begin() + 3, requests.end());
-  EXPECT_EQ(requests, (std::vector<std::string>{"/item.htm?id=123&ns=1", "/desc/tb.js",
-                                                "/css/item.css", "/s/x2.jpg", "/s/x3.gif"}));
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "");
+  EXPECT_EQ(shop_.Requests(),
+            (std::vector<std::string>{"/item.htm?id=123&ns=1", "/desc/tb.js", "/css/item.css"}));
 }
 
 TEST_F(HarvestJobTest, NumberingAroundFilesAlreadyThere) {
   ServeTaobao();
-  // Main pictures are numbered by download: once 2.jpg is taken, every later one is skipped.
-  // Description pictures are numbered by candidate: the others keep their places.
+  // Main and description pictures keep their numbers around a name that is taken: the others
+  // keep their places.
   fs::create_directories(save_ / "123_Vantoq/主图及属性图");
   fs::create_directories(save_ / "123_Vantoq/宝贝描述");
   std::ofstream(save_ / "123_Vantoq/主图及属性图/2.jpg") << "old";
@@ -254,8 +246,6 @@ TEST_F(HarvestJobTest, NumberingAroundFilesAlreadyThere) {
 
   Tree expected = TaobaoTree();
   expected["123_Vantoq/主图及属性图/2.jpg"] = "old";
-  expected.erase("123_Vantoq/主图及属性图/3.jpg");
-  expected.erase("123_Vantoq/主图及属性图/4.jpg");
   expected["123_Vantoq/宝贝描述/A1.gif"] = "old";
   // The skipped picture keeps its remote address in the copy.
   expected["123_Vantoq/宝贝描述/详情.html"] = FillTemplate(
@@ -263,7 +253,7 @@ TEST_F(HarvestJobTest, NumberingAroundFilesAlreadyThere) {
       shop_.Base(), LinkPrefix(std::string("123_Vantoq/") + kDescriptionEncoded));
   EXPECT_EQ(FileTree(save_), expected);
   EXPECT_EQ(Log(), LogOf(kTaobaoLog));
-  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(7));
+  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(9));
 }
 
 TEST_F(HarvestJobTest, TmallItem) {
@@ -359,7 +349,10 @@ TEST_F(HarvestJobTest, FailedPageFetchStillRunsEveryPhase) {
   EXPECT_EQ(FileTree(save_), expected);
   EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 10, 20, 25, 50, 70, 90, 100, 0}));
   EXPECT_EQ(recorder_.buttonEnabled(), (std::vector<bool>{false, true}));
-  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(0));
+  // The page is fetched for the first phases and again for the style sheets; both fail.
+  EXPECT_EQ(recorder_.counterLabels(), (std::vector<std::string>{"", "新下载：0个文件，失败：1个",
+                                                                 "新下载：0个文件，失败：2个"}));
+  EXPECT_EQ(recorder_.failures().size(), 2u);
   EXPECT_EQ(Log(), "");
 }
 
@@ -368,25 +361,29 @@ TEST_F(HarvestJobTest, PictureThatFailsIsNotWrittenAndIsFetchedByTheNextRun) {
   shop_.Remove("/img/main1.jpg");  // answered with 404
   RunTaobao();
 
-  // Logged, counted and numbered as usual, but no file holds the error page.
+  // Logged and numbered as usual, but no file holds the error page; the counter counts the
+  // files written and shows the failures.
   Tree expected = TaobaoTree();
   expected.erase("123_Vantoq/主图及属性图/1.jpg");
   expected.erase("123_Vantoq/主图及属性图/3.jpg");
   EXPECT_EQ(FileTree(save_), expected);
   EXPECT_EQ(Log(), LogOf(kTaobaoLog));
-  EXPECT_EQ(recorder_.counterLabels(), CounterSequence(11));
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：9个文件，失败：2个");
+  const std::string folder = save_.string() + "\\123_Vantoq\\主图及属性图\\";
+  EXPECT_EQ(recorder_.failures(),
+            (std::vector<std::string>{
+                shop_.Url("/img/main1.jpg") + " -> " + folder + "1.jpg (HTTP 404)",
+                shop_.Url("/img/main1.jpg") + " -> " + folder + "3.jpg (HTTP 404)"}));
 
   shop_.ServePicture("/img/main1.jpg");
   shop_.ClearRequests();
   RunTaobao();
-  // 1.jpg is free, so the first candidate is fetched again; 2.jpg then stops the phase.
-  // The style sheets' second run adds 1.jpg and 2.gif (see RunningAgainSkipsWhatIsThere).
+  // The holes are filled under the names they had; nothing else is fetched or added.
   expected["123_Vantoq/主图及属性图/1.jpg"] = Pic("/img/main1.jpg");
-  expected["123_Vantoq/其他图片/1.jpg"] = Pic("/s/x2.jpg");
-  expected["123_Vantoq/其他图片/2.gif"] = Pic("/s/x3.gif");
+  expected["123_Vantoq/主图及属性图/3.jpg"] = Pic("/img/main1.jpg");
   EXPECT_EQ(FileTree(save_), expected);
   EXPECT_EQ(shop_.RequestCount("/img/main1.jpg"), 1);
-  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：3个文件");
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：2个文件");
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ class StateRecorder {
   std::vector<bool> buttonEnabled() const { return Copy(buttonEnabled_); }
   std::vector<std::string> captions() const { return Copy(captions_); }       // UTF-8
   std::vector<std::string> counterLabels() const { return Copy(counters_); }  // UTF-8
+  // "address -> path (reason)" for each failure a job reported, UTF-8 and as the job wrote them.
+  std::vector<std::string> failures() const { return Copy(failures_); }
 
  private:
   template <class T>
@@ -101,6 +103,11 @@ class StateRecorder {
         break;
       case Changed::Tick:
         break;
+      case Changed::Failure:
+        failures_.push_back(GbkToUtf8(change.failure.address) + " -> " +
+                            GbkToUtf8(change.failure.path) + " (" +
+                            GbkToUtf8(change.failure.reason) + ")");
+        break;
     }
   }
 
@@ -109,6 +116,7 @@ class StateRecorder {
   std::vector<bool> buttonEnabled_;
   std::vector<std::string> captions_;
   std::vector<std::string> counters_;
+  std::vector<std::string> failures_;
 };
 
 // "新下载：1个文件", "新下载：2个文件" … up to `count`, after the empty label of a job start.

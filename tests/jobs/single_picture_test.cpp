@@ -70,7 +70,10 @@ TEST_F(SinglePictureTest, ExistingFileIsNotFetchedAgain) {
 TEST_F(SinglePictureTest, FailedFetchWritesNothing) {
   Run(shop_.Url("/p/missing.gif"));  // 404
   EXPECT_TRUE(FileTree(save_).empty());
-  EXPECT_EQ(recorder_.counterLabels(), std::vector<std::string>{"新下载：1个文件"});
+  EXPECT_EQ(recorder_.counterLabels(), std::vector<std::string>{"新下载：0个文件，失败：1个"});
+  EXPECT_EQ(recorder_.failures(),
+            std::vector<std::string>{shop_.Url("/p/missing.gif") + " -> " + save_.string() +
+                                     "\\missing.gif (HTTP 404)"});
   EXPECT_EQ(recorder_.progress(), (std::vector<int>{50, 100}));
 
   // Nothing blocks the next try.

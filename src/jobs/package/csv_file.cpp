@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "jobs/package/package_pictures.h"
 
 namespace kelvrane {
 
@@ -69,7 +70,7 @@ Text CsvRow::Render() const {
 }
 
 Text CsvFilePath(std::string_view baseFolder, std::string_view jobFolderName) {
-  return TextJoin({baseFolder, "\\", jobFolderName, kCsvFileSuffix});
+  return TextJoin({baseFolder, "\\", PackageFileName(jobFolderName, kCsvFileSuffix)});
 }
 
 FileError WriteCsvFile(std::string_view saveFolder, std::string_view path, const CsvRow& row) {

@@ -1,5 +1,9 @@
 #include "jobs/package/data_package.h"
 
+#include "base/files.h"
+#include "jobs/failure_reasons.h"
+#include "jobs/harvest_steps.h"
+
 #include "base/clock.h"
 #include "jobs/package/csv_file.h"
 #include "jobs/package/item_facts.h"
@@ -77,11 +81,13 @@ void RunDataPackage(HarvestContext& context) {
 
   PackageFolder folder = MakePackageFolder(state, context.jobFolderName);
   const PropertyFacts properties = ReadProperties(page);
-  const Text propertyEntries = StorePropertyPictures(properties.pictures, folder, context.fetcher);
+  const Text propertyEntries = StorePropertyPictures(properties.pictures, folder, context.fetcher,
+                                                     FailureReporter(context, folder.error));
   row.Bare(properties.values);
 
   const Text mainEntries =
-      StoreMainPictures(page, state, context.jobFolderName, folder, context.fetcher);
+      StoreMainPictures(page, state, context.jobFolderName, folder, context.fetcher,
+                        FailureReporter(context, folder.error));
   const Text pictureField = mainEntries + propertyEntries;
 
   Text combinations = SaleCombinations(page);
@@ -108,7 +114,9 @@ void RunDataPackage(HarvestContext& context) {
 
   const Text csvPath = CsvFilePath(folder.baseFolder, context.jobFolderName);
   context.fetcher.Settle(csvPath);
-  WriteCsvFile(folder.saveFolder, csvPath, row);
+  if (const FileError error = WriteCsvFile(folder.saveFolder, csvPath, row)) {
+    ReportFailure(context, state.GetText(TextControl::编辑框4), csvPath, WriteFailureReason(error));
+  }
 }
 
 }  // namespace kelvrane

@@ -5,6 +5,7 @@
 #include "base/convert.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "jobs/harvest_steps.h"
 #include "jobs/marketplaces.h"
 
 namespace kelvrane {
@@ -24,13 +25,19 @@ Text PicturePath(const PackageFolder& folder, std::string_view name) {
 
 }  // namespace
 
+Text PackageFileName(std::string_view jobFolderName, std::string_view suffix) {
+  const std::size_t separator = jobFolderName.starts_with("\\") ? 1 : 0;
+  return TextJoin({jobFolderName.substr(0, separator),
+                   FitFileName(TextJoin({jobFolderName.substr(separator), suffix}))});
+}
+
 PackageFolder MakePackageFolder(const WindowState& state, std::string_view jobFolderName) {
   PackageFolder folder;
   folder.saveFolder = state.GetText(TextControl::编辑框2);
   folder.baseFolder = TextJoin({folder.saveFolder, jobFolderName});
   const Text packageFolder =
-      TextJoin({folder.baseFolder, "\\", jobFolderName, kPackageFolderSuffix});
-  MakeFolderBelow(folder.saveFolder, packageFolder);
+      TextJoin({folder.baseFolder, "\\", PackageFileName(jobFolderName, kPackageFolderSuffix)});
+  folder.error = MakeFolderBelow(folder.saveFolder, packageFolder);
   folder.picturePrefix = packageFolder + "\\";
   return folder;
 }
@@ -46,13 +53,14 @@ Text PackagePictureName(std::string_view address, DigitCase digits) {
 }
 
 Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
-                           const PackageFolder& folder, JobFetcher& fetcher) {
+                           const PackageFolder& folder, JobFetcher& fetcher,
+                           const SaveReport& report) {
   std::vector<Text> entries;
   entries.reserve(pictures.size());
   std::size_t size = 0;
   for (const PropertyPicture& picture : pictures) {
     const Text name = PackagePictureName(picture.address, DigitCase::Upper);
-    fetcher.SavePicture(picture.address, folder.saveFolder, PicturePath(folder, name));
+    fetcher.SavePicture(picture.address, folder.saveFolder, PicturePath(folder, name), report);
     entries.push_back(TextJoin({name, kPropertyEntryRole, picture.valueId, kPropertyEntryEnd}));
     size += entries.back().size();
   }
@@ -64,7 +72,8 @@ Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
 }
 
 Text StoreMainPictures(std::string_view pageText, const WindowState& state,
-                       std::string_view jobFolderName, PackageFolder& folder, JobFetcher& fetcher) {
+                       std::string_view jobFolderName, PackageFolder& folder, JobFetcher& fetcher,
+                       const SaveReport& report) {
   const ThumbnailList* kind = nullptr;
   for (const ThumbnailList* candidate : ThumbnailOrder()) {
     if (Contains(pageText, candidate->test)) {
@@ -84,7 +93,7 @@ Text StoreMainPictures(std::string_view pageText, const WindowState& state,
     const Text address = FirstItem(items[i], kind->thumbnailSuffix);
     const Text name = PackagePictureName(address, DigitCase::Lower);
     fetcher.SavePicture(TextJoin({kind->fetchPrefix, address, kind->fetchSuffix}),
-                        folder.saveFolder, PicturePath(folder, name));
+                        folder.saveFolder, PicturePath(folder, name), report);
     entries +=
         TextJoin({name, kMainEntryRole, AsText(static_cast<std::int32_t>(i - 1)), kMainEntryEnd});
   }

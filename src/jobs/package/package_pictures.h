@@ -13,10 +13,15 @@
 namespace kelvrane {
 
 struct PackageFolder {
-  Text saveFolder;     // 编辑框2 as read: no link below it is followed
-  Text baseFolder;     // 编辑框2 + job folder name
-  Text picturePrefix;  // the package folder followed by "\\"
+  Text saveFolder;      // 编辑框2 as read: no link below it is followed
+  Text baseFolder;      // 编辑框2 + job folder name
+  Text picturePrefix;   // the package folder followed by "\\"
+  FileError error = 0;  // why the package folder could not be made, when it could not
 };
+
+// The job folder name (empty, or "\\" + a name) followed by `suffix`, the name made fit for the
+// file system: the name of the package folder and of the CSV file beside it.
+Text PackageFileName(std::string_view jobFolderName, std::string_view suffix);
 
 // Reads 编辑框2 now, creates the package folder (one level; an existing folder is fine) and
 // gives the base folder and the picture prefix.
@@ -36,13 +41,16 @@ Text PackagePictureName(std::string_view address, DigitCase digits);
 
 // Stores each property picture (upper-case names) and gives their entries, the entry of the
 // last property first.
+// `report` hears of every save (JobFetcher::SavePicture).
 Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
-                           const PackageFolder& folder, JobFetcher& fetcher);
+                           const PackageFolder& folder, JobFetcher& fetcher,
+                           const SaveReport& report = {});
 
 // Finds the page's thumbnail list, stores each main picture (lower-case names) and gives their
 // entries in list order. For some list kinds the package folder is made again from a fresh
 // read of 编辑框2; `folder` is then updated.
 Text StoreMainPictures(std::string_view pageText, const WindowState& state,
-                       std::string_view jobFolderName, PackageFolder& folder, JobFetcher& fetcher);
+                       std::string_view jobFolderName, PackageFolder& folder, JobFetcher& fetcher,
+                       const SaveReport& report = {});
 
 }  // namespace kelvrane
