@@ -1,14 +1,19 @@
 #include "support/file_faults.h"
 
+#include <utility>
+
+#if defined(__linux__)
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
+#endif
 
 namespace kelvrane::test {
+
+#if defined(__linux__)
 
 namespace {
 
@@ -59,5 +64,17 @@ SmallDisk::~SmallDisk() {
   if (mounted_)
     ::umount2(folder_.c_str(), MNT_DETACH);
 }
+
+#else
+
+// Other systems have neither bind mounts nor tmpfs; the tests that need them are skipped.
+ReadOnlyFolder::ReadOnlyFolder(std::string folder)
+    : folder_(std::move(folder)), why_("not available on this system") {}
+ReadOnlyFolder::~ReadOnlyFolder() = default;
+SmallDisk::SmallDisk(std::string folder, std::size_t)
+    : folder_(std::move(folder)), why_("not available on this system") {}
+SmallDisk::~SmallDisk() = default;
+
+#endif
 
 }  // namespace kelvrane::test
