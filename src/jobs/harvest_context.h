@@ -14,10 +14,10 @@ struct HarvestContext {
   Text jobFolderName;       // empty, or "\\" + a folder name
   Text pageText;            // the item page with every ")" replaced by "\""
   int downloadCounter = 0;  // files written
-  int failureCounter = 0;   // fetches and writes that failed
   // Whether a description locator showed this job's own description in 编辑框5; otherwise the
   // box may still hold the one of an earlier job.
   bool ownDescription = false;
+  int failureCounter = 0;        // fetches and writes that failed
   JobFetcher fetcher{settings};  // every fetch of the job
 };
 
