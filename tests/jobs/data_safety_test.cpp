@@ -1,5 +1,6 @@
 // A harvest job in a save folder that others can write to: links planted below the save folder
 // never make the job write, read or enter anything outside it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -299,10 +300,12 @@ TEST_F(JobFailureTest, FailedFetchesAreReportedWithTheirReasons) {
                                     "/m/3.jpg\"><link href=\"" + dead + "/s.css\">");
   RunItem();
   const std::string folder = save_.string() + "\\7_Vantoq\\主图及属性图\\";
-  EXPECT_EQ(recorder_.failures(),
-            (std::vector<std::string>{shop_.Url("/m/2.jpg") + " -> " + folder + "2.jpg (HTTP 404)",
-                                      dead + "/m/3.jpg -> " + folder + "3.jpg (网络错误)",
-                                      dead + "/s.css ->  (网络错误)"}));
+  // Pages are waited for before pictures, so the order of the reports is not the page's.
+  EXPECT_THAT(
+      recorder_.failures(),
+      testing::UnorderedElementsAre(shop_.Url("/m/2.jpg") + " -> " + folder + "2.jpg (HTTP 404)",
+                                    dead + "/m/3.jpg -> " + folder + "3.jpg (网络错误)",
+                                    dead + "/s.css ->  (网络错误)"));
   EXPECT_EQ(Label(), "新下载：1个文件，失败：3个");
   EXPECT_EQ(Written(), 1u);
 }
