@@ -10,6 +10,7 @@
 
 #include "base/codepage.h"
 #include "base/files.h"
+#include "cli/arguments.h"
 #include "cli/console_view.h"
 #include "cli/options.h"
 #include "jobs/address_box.h"
@@ -36,7 +37,9 @@ int UsageError(const std::string& message) {
 std::string SaveFolder(const std::string& given, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code code;
-  fs::path folder = given.empty() ? fs::current_path(code) : fs::path(given);
+  // Paths go through UTF-8 both ways, which every system's paths take.
+  fs::path folder =
+      given.empty() ? fs::current_path(code) : fs::path(std::u8string(given.begin(), given.end()));
   if (code) {
     error = "cannot read the current directory";
     return {};
@@ -47,18 +50,21 @@ std::string SaveFolder(const std::string& given, std::string& error) {
     error = "the save folder " + given + " is not a folder";
     return {};
   }
+  const std::u8string utf8 = folder.u8string();
+  const std::string name(utf8.begin(), utf8.end());
   // The jobs name files in GBK; a folder that GBK cannot name would swallow every write.
-  if (GbkToUtf8(Utf8ToGbk(folder.string())) != folder.string()) {
-    error = "the save folder " + folder.string() + " has characters that GBK cannot hold";
+  if (GbkToUtf8(Utf8ToGbk(name)) != name) {
+    error = "the save folder " + name + " has characters that GBK cannot hold";
     return {};
   }
-  return folder.string();
+  return name;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const cli::ConsoleOutput console;
+  const std::vector<std::string> arguments = cli::CommandLineArguments(argc, argv);
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
   if (!parsed.error.empty())
     return UsageError(parsed.error);

@@ -60,7 +60,9 @@ constexpr Flag kFlags[] = {
     {"--keep-links", &Options::removeLinks},
 };
 
-bool ReadFile(const std::string& path, std::string& content) {
+bool ReadFile(const std::string& utf8Path, std::string& content) {
+  // Through UTF-8, which every system's paths take.
+  const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
   std::error_code error;
   if (std::filesystem::is_directory(path, error))
     return false;

@@ -1,6 +1,8 @@
 #include "web/fetch.h"
 
-#include <sys/mman.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>  // madvise, where the system has it
+#endif
 
 #include <array>
 #include <cstdint>

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "support/system.h"
+
 namespace kelvrane {
 namespace {
 
@@ -20,7 +22,11 @@ std::tuple<int, int, int, int, int, int> Fields(const Moment& m) {
 Moment LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   Moment m;
   m.year = local.tm_year + 1900;
   m.month = local.tm_mon + 1;
@@ -40,30 +46,25 @@ TEST(ClockTest, NowIsTheLocalTimeToTheSecond) {
   EXPECT_GE(now.year, 2020);
 }
 
+void ReadZone() {
+#ifdef _WIN32
+  _tzset();
+#else
+  tzset();
+#endif
+}
+
 // Sets the time zone for the life of the object.
 class ZoneChange {
  public:
-  explicit ZoneChange(const char* zone) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) {
-      old_ = old;
-    }
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneChange() {
-    if (had_) {
-      ::setenv("TZ", old_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
+  explicit ZoneChange(const char* zone) : change_("TZ", zone) { ReadZone(); }
 
  private:
-  bool had_ = false;
-  std::string old_;
+  // The zone is read again once the variable is back: members go in reverse order.
+  struct ReadAtEnd {
+    ~ReadAtEnd() { ReadZone(); }
+  } readAtEnd_;
+  test::EnvironmentChange change_;
 };
 
 TEST(ClockTest, LocalMomentHoldsYearsAtTheLimits) {

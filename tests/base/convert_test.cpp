@@ -2,19 +2,20 @@
 #include "base/convert.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/codepage.h"
+#include "support/system.h"
 #include "support/test_environment.h"
 
 namespace kelvrane {
@@ -131,12 +132,15 @@ TEST(AsTextTest, RealsPrintLikePercentPoint13G) {
 class CommaLocale {
  public:
   CommaLocale() {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+    // Windows names its locales in its own way.
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
+                             "German_Germany.1252"}) {
       if (Use(name)) {
         return;
       }
     }
-    if (::access("/usr/share/i18n/locales/de_DE", R_OK) != 0) {
+    std::error_code error;
+    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE", error)) {
       return;
     }
     const std::string folder = test::MakeTempFolder("locale");
@@ -150,18 +154,14 @@ class CommaLocale {
     if (hadLocPath_) {
       oldLocPath_ = previous;
     }
-    ::setenv("LOCPATH", folder.c_str(), 1);
+    test::SetEnv("LOCPATH", folder.c_str());
     changedLocPath_ = true;
     Use("de_DE.UTF-8");
   }
   ~CommaLocale() {
     std::setlocale(LC_ALL, "C");
     if (changedLocPath_) {
-      if (hadLocPath_) {
-        ::setenv("LOCPATH", oldLocPath_.c_str(), 1);
-      } else {
-        ::unsetenv("LOCPATH");
-      }
+      test::SetEnv("LOCPATH", hadLocPath_ ? oldLocPath_.c_str() : nullptr);
     }
   }
   bool active() const { return active_; }

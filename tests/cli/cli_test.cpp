@@ -1,10 +1,6 @@
 // kelvrane-cli run as a program against the mock marketplace: exit status, stdout, stderr
 // and the files it leaves.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,9 +17,8 @@
 #include "support/file_faults.h"
 #include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
+#include "support/system.h"
 #include "support/test_environment.h"
-
-extern char** environ;
 
 namespace kelvrane::test {
 namespace {
@@ -56,32 +51,16 @@ CliRun RunCli(const fs::path& folder, const std::vector<std::string>& arguments,
               long memoryLimit = 0) {
   const fs::path outPath = fs::path(MakeTempFolder("cli-out")) / "out";
   const fs::path errPath = outPath.parent_path() / "err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  const std::string program = CliPath();
-  std::vector<std::string> words = {program};
+  fs::path program = PathFromUtf8(CliPath());
+  std::vector<std::string> words = arguments;
   if (memoryLimit > 0) {
-    words = {"/bin/sh", "-c", "ulimit -v " + std::to_string(memoryLimit) + " && exec \"$0\" \"$@\"",
-             program};
+    program = "/bin/sh";
+    words = {"-c", "ulimit -v " + std::to_string(memoryLimit) + " && exec \"$0\" \"$@\"",
+             CliPath()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
   }
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
   CliRun run;
-  if (posix_spawn(&pid, words.front().c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      run.status = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  run.status = RunProgram(program, words, folder, outPath, errPath);
   run.out = ReadAll(outPath);
   run.err = ReadAll(errPath);
   return run;
@@ -94,7 +73,7 @@ std::string Fixture(const std::string& name) {
 std::map<std::string, std::string> FileTree(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
+    const std::string name = Utf8Of(fs::relative(entry.path(), root));
     tree[entry.is_directory() ? name + "/" : name] =
         entry.is_directory() ? "" : ReadAll(entry.path());
   }
@@ -130,15 +109,15 @@ TEST_F(CliTest, HelpPrintsTheUsage) {
 }
 
 TEST_F(CliTest, UsageErrorsStopBeforeAnythingRuns) {
-  fs::create_directories(folder_ / "emoji-\xF0\x9F\x98\x80");
+  fs::create_directories(folder_ / PathFromUtf8("emoji-\xF0\x9F\x98\x80"));
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"--save-folder", "emoji-\xF0\x9F\x98\x80", shop_.Url("/c/item.htm?id=5")},
       {"--bogus", shop_.Url("/c/item.htm?id=5")},
       {shop_.Url("/c/item.htm?id=5"), "--save-folder"},
-      {"--input", (folder_ / "missing.txt").string()},
-      {"--input", folder_.string()},
-      {"--save-folder", (folder_ / "not-there").string(), shop_.Url("/c/item.htm?id=5")},
+      {"--input", Utf8Of(folder_ / "missing.txt")},
+      {"--input", Utf8Of(folder_)},
+      {"--save-folder", Utf8Of(folder_ / "not-there"), shop_.Url("/c/item.htm?id=5")},
       {"--save-folder", "", shop_.Url("/c/item.htm?id=5")},
   };
   for (const auto& arguments : cases) {
@@ -148,14 +127,14 @@ TEST_F(CliTest, UsageErrorsStopBeforeAnythingRuns) {
     EXPECT_NE(run.err.find("Usage: kelvrane-cli"), std::string::npos) << run.err;
   }
   EXPECT_TRUE(shop_.Requests().empty());
-  EXPECT_TRUE(fs::is_empty(folder_ / "emoji-\xF0\x9F\x98\x80"));
+  EXPECT_TRUE(fs::is_empty(folder_ / PathFromUtf8("emoji-\xF0\x9F\x98\x80")));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 TEST_F(CliTest, RunsEveryAddressInTurn) {
   // The address file: blanks and a carriage return around a picture address, empty lines.
   std::ofstream(folder_ / "list.txt") << "\r\n   " << shop_.Url("/p/solo.png") << "  \r\n\n";
-  fs::create_directories(folder_ / "保存");
+  fs::create_directories(folder_ / PathFromUtf8("保存"));
   const std::string item = shop_.Url("/c/item.htm?id=5");
   const CliRun run = RunCli(folder_, {"--save-folder", "保存", "--no-csv", "--input", "list.txt",
                                       item.substr(std::string("http://").size()), "no-dot"});
@@ -171,8 +150,8 @@ TEST_F(CliTest, RunsEveryAddressInTurn) {
   }
 
   // The save folder is taken from the current directory; local links name it absolutely.
-  const fs::path save = folder_ / "保存";
-  const std::string link = "file://" + folder_.string() +
+  const fs::path save = folder_ / PathFromUtf8("保存");
+  const std::string link = FileLink(Utf8Of(folder_)) +
                            "/%E4%BF%9D%E5%AD%98/5_Vantoq/%E5%AE%9D%E8%B4%9D%E6%8F%8F%E8%BF%B0/";
   const std::map<std::string, std::string> expected = {
       {"5_Vantoq/", ""},
@@ -205,6 +184,8 @@ TEST_F(CliTest, AddressFileMayStartWithAByteOrderMark) {
 TEST_F(CliTest, RunningOutOfMemoryEndsOnlyThatJob) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a program under the address sanitizer cannot run within a memory limit";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "the memory limit comes from the shell's ulimit, which Windows does not have";
 #endif
   shop_.Serve("/big/item.htm?id=9", std::string(std::size_t{120} << 20, 'x'));
   const CliRun run = RunCli(
@@ -225,13 +206,16 @@ TEST_F(CliTest, FlagsUntickTheOptions) {
 }
 
 TEST_F(CliTest, SaveFolderKeepsItsSymbolicLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links to folders need administrator rights on Windows";
+#endif
   fs::create_directories(folder_ / "real");
   fs::create_directory_symlink(folder_ / "real", folder_ / "via");
   const CliRun run =
       RunCli(folder_, {"--save-folder", "via", "--no-csv", shop_.Url("/c/item.htm?id=5")});
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::string copy = ReadAll(folder_ / "real/5_Vantoq/宝贝描述/详情.html");
-  EXPECT_NE(copy.find("file://" + folder_.string() + "/via/5_Vantoq/"), std::string::npos) << copy;
+  const std::string copy = ReadAll(folder_ / PathFromUtf8("real/5_Vantoq/宝贝描述/详情.html"));
+  EXPECT_NE(copy.find(FileLink(Utf8Of(folder_)) + "/via/5_Vantoq/"), std::string::npos) << copy;
 }
 
 // Whatever a job could not save is named on stderr, one line each, and the exit status says

@@ -38,7 +38,7 @@ class BadInputTest : public ::testing::Test {
     root_ = MakeTempFolder("bad");
     save_ = fs::path(root_) / "save";
     fs::create_directories(save_);
-    state_.SetText(TextControl::编辑框2, Utf8ToGbk(save_.string()));
+    state_.SetText(TextControl::编辑框2, Utf8ToGbk(Utf8Of(save_)));
     state_.SetTicked(TickControl::选择框3, false);
   }
 
@@ -147,7 +147,7 @@ TEST_F(BadInputTest, UnreachableHostsEverywhere) {
   ExpectCleanEnd("unreachable");
   // The picture, the description and the style sheet each fail; nothing is counted as saved.
   EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：0个文件，失败：3个");
-  EXPECT_EQ(FileTree(save_ / "1_Vantoq/主图及属性图").size(), 0u);
+  EXPECT_EQ(FileTree(save_ / PathFromUtf8("1_Vantoq/主图及属性图")).size(), 0u);
 }
 
 TEST_F(BadInputTest, LocatorWhoseCutFindsNothingIsSkipped) {

@@ -40,7 +40,7 @@ class DataSafetyTest : public ::testing::Test {
     root_ = fs::path(MakeTempFolder("safety"));
     fs::create_directories(root_ / "real");
     // The save folder that the user chose is itself a link; that is theirs to choose.
-    save_ = root_ / "保存";
+    save_ = root_ / PathFromUtf8("保存");
     fs::create_directory_symlink(root_ / "real", save_);
     fs::create_directories(root_ / "outside");
     std::ofstream(root_ / "outside" / "victim.txt", std::ios::binary) << "victim";

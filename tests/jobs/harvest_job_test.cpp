@@ -34,10 +34,10 @@ class HarvestJobTest : public ::testing::Test {
   void SetUp() override {
     root_ = MakeTempFolder("job");
     // The temporary root is plain ASCII, so its link form is the path itself.
-    ASSERT_TRUE(std::regex_match(root_, std::regex("[A-Za-z0-9/._~-]+"))) << root_;
-    save_ = fs::path(root_) / kSaveFolderName;
+    ASSERT_TRUE(std::regex_match(root_, std::regex("([A-Za-z]:)?[A-Za-z0-9/._~-]+"))) << root_;
+    save_ = fs::path(root_) / PathFromUtf8(kSaveFolderName);
     fs::create_directories(save_);
-    state_.SetText(TextControl::编辑框2, Utf8ToGbk(save_.string()));
+    state_.SetText(TextControl::编辑框2, Utf8ToGbk(Utf8Of(save_)));
     // The data package writes its own files; its tests look at them.
     state_.SetTicked(TickControl::选择框3, false);
   }
@@ -65,7 +65,7 @@ class HarvestJobTest : public ::testing::Test {
 
   // The link form of a folder below the save folder, ending in "/".
   std::string LinkPrefix(const std::string& encodedBelowSave) const {
-    return "file://" + root_ + "/" + kSaveFolderEncoded + "/" + encodedBelowSave + "/";
+    return FileLink(root_ + "/" + kSaveFolderEncoded + "/" + encodedBelowSave + "/");
   }
 
   std::string Pic(const std::string& target) const { return MockMarketplace::PictureBytes(target); }
@@ -238,10 +238,10 @@ TEST_F(HarvestJobTest, NumberingAroundFilesAlreadyThere) {
   ServeTaobao();
   // Main and description pictures keep their numbers around a name that is taken: the others
   // keep their places.
-  fs::create_directories(save_ / "123_Vantoq/主图及属性图");
-  fs::create_directories(save_ / "123_Vantoq/宝贝描述");
-  std::ofstream(save_ / "123_Vantoq/主图及属性图/2.jpg") << "old";
-  std::ofstream(save_ / "123_Vantoq/宝贝描述/A1.gif") << "old";
+  fs::create_directories(save_ / PathFromUtf8("123_Vantoq/主图及属性图"));
+  fs::create_directories(save_ / PathFromUtf8("123_Vantoq/宝贝描述"));
+  std::ofstream(save_ / PathFromUtf8("123_Vantoq/主图及属性图/2.jpg")) << "old";
+  std::ofstream(save_ / PathFromUtf8("123_Vantoq/宝贝描述/A1.gif")) << "old";
   RunTaobao();
 
   Tree expected = TaobaoTree();
@@ -300,7 +300,7 @@ TEST_F(HarvestJobTest, AlibabaItemNamedByDateAndNumberedByDownload) {
   // No "id=" in the address: the folder is named by the date and time.
   std::string folder;
   for (const auto& entry : fs::directory_iterator(save_))
-    folder = entry.path().filename().string();
+    folder = Utf8Of(entry.path().filename());
   EXPECT_TRUE(folder == Stamp(before) + "_Vantoq" || folder == Stamp(after) + "_Vantoq") << folder;
 
   const std::string f = folder + "/";
@@ -327,8 +327,8 @@ TEST_F(HarvestJobTest, AlibabaNumberingAfterASkip) {
   for (const char* picture : {"/ali/o1.jpg", "/a/p1.jpg", "/a/p2.jpg", "/a/p3.gif"}) {
     shop_.ServePicture(picture);
   }
-  fs::create_directories(save_ / "789_Vantoq/宝贝描述");
-  std::ofstream(save_ / "789_Vantoq/宝贝描述/A2.jpg") << "old";
+  fs::create_directories(save_ / PathFromUtf8("789_Vantoq/宝贝描述"));
+  std::ofstream(save_ / PathFromUtf8("789_Vantoq/宝贝描述/A2.jpg")) << "old";
   Run(shop_.Url("/offer/789.html?id=789"));
 
   // p2 finds A2.jpg taken; p3 then takes the number 2 as A2.gif.

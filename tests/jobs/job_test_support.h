@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "jobs/job_settings.h"
 #include "jobs/window_state.h"
+#include "support/test_environment.h"
 
 namespace kelvrane::test {
 
@@ -45,7 +46,7 @@ inline std::map<std::string, std::string> FileTree(const std::filesystem::path& 
   std::error_code error;
   for (auto it = std::filesystem::recursive_directory_iterator(root, error);
        it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    const std::string relative = std::filesystem::relative(it->path(), root).string();
+    const std::string relative = Utf8Of(std::filesystem::relative(it->path(), root));
     if (it->is_directory()) {
       tree[relative + "/"] = "";
     } else {

@@ -25,7 +25,7 @@ class SinglePictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     save_ = MakeTempFolder("single");
-    state_.SetText(TextControl::编辑框2, Utf8ToGbk(save_.string()));
+    state_.SetText(TextControl::编辑框2, Utf8ToGbk(Utf8Of(save_)));
   }
 
   void Run(const std::string& address) {
@@ -59,7 +59,7 @@ TEST_F(SinglePictureTest, ExistingFileIsNotFetchedAgain) {
   std::ofstream(save_ / "b.png") << "old";
   state_.SetText(TextControl::透明标签4, Utf8ToGbk("新下载：5个文件"));
   // A save folder ending in a backslash gets no second one.
-  state_.SetText(TextControl::编辑框2, Utf8ToGbk(save_.string() + "\\"));
+  state_.SetText(TextControl::编辑框2, Utf8ToGbk(Utf8Of(save_) + "\\"));
   Run(shop_.Url("/p/b.png"));
   EXPECT_EQ(FileTree(save_), (std::map<std::string, std::string>{{"b.png", "old"}}));
   EXPECT_TRUE(shop_.Requests().empty());
@@ -95,7 +95,7 @@ TEST_F(SinglePictureTest, BackslashesInTheNameStayInTheSaveFolder) {
   shop_.ServePicture(target);
   const fs::path inner = save_ / "inner";
   fs::create_directories(inner);
-  state_.SetText(TextControl::编辑框2, Utf8ToGbk(inner.string()));
+  state_.SetText(TextControl::编辑框2, Utf8ToGbk(Utf8Of(inner)));
   Run(shop_.Url("/p/a\\..\\..\\x.jpg"));
   Run(shop_.Url(target));
   for (const auto& [name, bytes] : FileTree(save_)) {
@@ -110,7 +110,7 @@ TEST(SinglePictureWorkersTest, TwoQuickPressesStartTwoWorkers) {
   static StateRecorder recorder(state);
   static MockMarketplace shop;
   const fs::path save = MakeTempFolder("workers");
-  state.SetText(TextControl::编辑框2, Utf8ToGbk(save.string()));
+  state.SetText(TextControl::编辑框2, Utf8ToGbk(Utf8Of(save)));
   shop.ServePicture("/w/one.jpg");
   shop.ServePicture("/w/two.png");
   DownloadLauncher launcher(state, QuickSettings());

@@ -1,11 +1,9 @@
 #include "support/loopback_server.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <stdexcept>
+
+#include "support/system.h"
 
 namespace kelvrane::test {
 
@@ -33,14 +31,18 @@ void LoopbackServer::Stop() {
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
   const bool secure = dynamic_cast<const httplib::SSLServer*>(server_.get()) != nullptr;
+#else
+  const bool secure = false;
+#endif
   return std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) +
          std::string(path);
 }
 
 int UnusedLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0)
+  const NativeSocket fd = OpenTcpSocket();
+  if (fd == kNoSocket)
     return 9;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -52,7 +54,7 @@ int UnusedLoopbackPort() {
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     port = ntohs(address.sin_port);
   }
-  ::close(fd);
+  CloseSocket(fd);
   return port;
 }
 

@@ -14,18 +14,25 @@ namespace kelvrane::test {
 class LoopbackServer {
  public:
   LoopbackServer() : server_(std::make_unique<httplib::Server>()) {}
-  // An https server with the given certificate and key files.
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+  // An https server with the given certificate and key files (where the server library has
+  // TLS: it needs OpenSSL, which the Windows build does not have).
   LoopbackServer(const char* certificatePath, const char* keyPath)
       : server_(std::make_unique<httplib::SSLServer>(certificatePath, keyPath)) {}
+#endif
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  httplib::Server& server() { return *server_; }
+  httplib::Server& server() {
+    return *server_;
+  }
   // Binds to a free port and serves on a background thread; returns once it accepts.
   void Start();
   void Stop();
-  int port() const { return port_; }
+  int port() const {
+    return port_;
+  }
   // "http://127.0.0.1:<port>" + path ("https://" for a secure server)
   std::string Url(std::string_view path = "/") const;
 

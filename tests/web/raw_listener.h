@@ -2,12 +2,6 @@
 // need a server misbehaving in ways an HTTP library will not (stalling, breaking off).
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -16,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/system.h"
 
 namespace kelvrane::test {
 
@@ -43,11 +39,9 @@ class RawListener {
  private:
   RawListener(std::string answer, Ending ending, Trickle trickle)
       : answer_(std::move(answer)), ending_(ending), trickle_(trickle) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listenFd_ < 0)
+    listenFd_ = OpenTcpSocket();
+    if (listenFd_ == kNoSocket)
       throw std::runtime_error("socket failed");
-    int on = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -55,7 +49,7 @@ class RawListener {
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
         ::listen(listenFd_, 8) != 0 ||
         ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ::close(listenFd_);
+      CloseSocket(listenFd_);
       throw std::runtime_error("listener could not bind");
     }
     port_ = ntohs(address.sin_port);
@@ -66,7 +60,7 @@ class RawListener {
   ~RawListener() {
     stopping_ = true;
     thread_.join();
-    ::close(listenFd_);
+    CloseSocket(listenFd_);
   }
 
   RawListener(const RawListener&) = delete;
@@ -86,11 +80,10 @@ class RawListener {
 
  private:
   // Waits up to `ms` for the socket to become readable; false when stopping or timed out.
-  bool WaitReadable(int fd, int ms) const {
-    pollfd p{fd, POLLIN, 0};
+  bool WaitReadable(NativeSocket fd, int ms) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopping_ && std::chrono::steady_clock::now() < deadline) {
-      if (::poll(&p, 1, 20) > 0)
+      if (SocketReadable(fd, std::chrono::milliseconds(20)))
         return true;
     }
     return false;
@@ -106,12 +99,12 @@ class RawListener {
     return std::stoul(lower.substr(at + 17));
   }
 
-  std::string ReadRequest(int fd) const {
+  std::string ReadRequest(NativeSocket fd) const {
     std::string request;
     char buffer[4096];
     std::size_t wanted = std::string::npos;
     while (request.size() < wanted && WaitReadable(fd, 5000)) {
-      const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+      const long got = Receive(fd, buffer, sizeof(buffer));
       if (got <= 0)
         break;
       request.append(buffer, static_cast<std::size_t>(got));
@@ -123,13 +116,13 @@ class RawListener {
     return request;
   }
 
-  void SendTrickle(int fd) const {
+  void SendTrickle(NativeSocket fd) const {
     const std::string piece(trickle_.pieceBytes, 'x');
     for (std::size_t sent = 0; !piece.empty() && sent < trickle_.totalBytes && !stopping_;
          sent += piece.size()) {
       if (sent > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(trickle_.everyMs));
-      if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0)
+      if (!SendAll(fd, piece))
         return;
     }
   }
@@ -138,8 +131,8 @@ class RawListener {
     while (!stopping_) {
       if (!WaitReadable(listenFd_, 100))
         continue;
-      const int fd = ::accept(listenFd_, nullptr, nullptr);
-      if (fd < 0)
+      const NativeSocket fd = ::accept(listenFd_, nullptr, nullptr);
+      if (fd == kNoSocket)
         continue;
       ++connections_;
       std::string request = ReadRequest(fd);
@@ -147,20 +140,20 @@ class RawListener {
         const std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(std::move(request));
       }
-      ::send(fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+      SendAll(fd, answer_);
       SendTrickle(fd);
       if (ending_ == Ending::kHoldOpen) {
         while (!stopping_)
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      ::close(fd);
+      CloseSocket(fd);
     }
   }
 
   const std::string answer_;
   const Ending ending_;
   const Trickle trickle_;
-  int listenFd_ = -1;
+  NativeSocket listenFd_ = kNoSocket;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};

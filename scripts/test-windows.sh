@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The Windows leg of ./test: cross-builds the core, kelvrane-cli and their tests for 64-bit
+# Windows with mingw-w64 and runs every base, web, jobs, package and cli test under wine, once
+# with LANG=C.UTF-8 and once with the Chinese code page 936 (a zh_CN.UTF-8 locale). Exits
+# non-zero on any failure.
+#   scripts/test-windows.sh [build folder]        (default: build-windows)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+build=$(realpath -m "${1:-build-windows}")
+started=$SECONDS
+
+# --- What the leg needs, installed once per machine ---------------------------------------------
+packages=(g++-mingw-w64-x86-64-posix wine64 locales)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]} > 0)); then
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
+    -o DPkg::Lock::Timeout=600 "${missing[@]}" >/dev/null
+fi
+# Debian's wine64 package has no `wine` command; its launcher sits in wine's own folder.
+wine=$(dpkg -L wine64 | grep -m1 '/wine64$')
+wineserver=$(dpkg -L wine64 | grep -m1 '/wineserver64$')
+
+# --- The Windows libraries, built once into a git-ignored folder ------------------------------
+./scripts/build-windows-deps.sh "$repo/build-windows-deps"
+
+# --- Cross-build -------------------------------------------------------------------------------
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DKELVRANE_WINDOWS_DEPS="$repo/build-windows-deps/prefix" -DCMAKE_BUILD_TYPE=Release \
+  -DKELVRANE_BUILD_SHELL=OFF -DKELVRANE_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+programs=(base_tests web_tests jobs_tests package_tests cli_tests)
+nice cmake --build "$build" --parallel "$(nproc)" --target "${programs[@]}" kelvrane-cli
+built=$SECONDS
+
+# --- Wine: a throwaway prefix, one wineserver for the whole run -------------------------------
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+stop_wine() { "$wineserver" -k 2>/dev/null || true; }
+trap stop_wine EXIT
+
+# A zh_CN.UTF-8 locale in a private folder, for the code page 936 run.
+locales=$build/locales
+if [[ ! -d $locales/zh_CN.UTF-8 ]]; then
+  mkdir -p "$locales"
+  localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8" 2>/dev/null ||
+    [[ -d $locales/zh_CN.UTF-8 ]] || { echo "localedef zh_CN.UTF-8 failed" >&2; exit 1; }
+fi
+
+failed=0
+run_suite() {  # run_suite <label> <environment...>
+  local label=$1
+  shift
+  stop_wine
+  # wineserver stays for the run, without holding this script's output open.
+  env "$@" "$wineserver" -p </dev/null >/dev/null 2>&1
+  echo "Windows tests under wine, $label:"
+  for program in "${programs[@]}"; do
+    local exe log status
+    exe=$(find "$build/tests" -name "$program.exe" | head -n1)
+    log=$build/$program-${label//[^a-zA-Z0-9]/_}.log
+    status=0
+    (cd "$build" && env "$@" "$wine" "$exe" --gtest_brief=1 >"$log" 2>&1) || status=$?
+    # A crash before any test ran (seen now and then as wine starts) is retried once, openly.
+    if ((status != 0 && status != 1)) && ! grep -q '^\[==========\] Running' "$log"; then
+      echo "  $program crashed at start (status $status); retrying once"
+      status=0
+      (cd "$build" && env "$@" "$wine" "$exe" --gtest_brief=1 >"$log" 2>&1) || status=$?
+    fi
+    local summary
+    summary=$(grep -E '^\[  (PASSED|SKIPPED|FAILED)  \]' "$log" | tr '\n' ' ')
+    if ((status == 0)); then
+      echo "  $program: ok $summary"
+    else
+      echo "  $program: FAILED (status $status) $summary"
+      tail -n 60 "$log"
+      failed=1
+    fi
+  done
+}
+
+run_suite "C.UTF-8" LANG=C.UTF-8 LC_ALL=C.UTF-8
+# base_tests checks that the programs get code page 936 here.
+run_suite "zh_CN.UTF-8 (code page 936)" LOCPATH="$locales" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 \
+  KELVRANE_EXPECT_CODE_PAGE=936
+echo "Windows leg: $((SECONDS - started)) s (build $((built - started)) s, tests $((SECONDS - built)) s)"
+exit "$failed"

@@ -1,0 +1,60 @@
+// Windows hands over narrow arguments in the ANSI code page, which garbles what it cannot hold
+// (a Chinese folder name on a Western system): the arguments come from the wide command line.
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+
+#include <memory>
+
+#include "cli/arguments.h"
+
+namespace kelvrane::cli {
+
+namespace {
+
+struct LocalFree {
+  void operator()(wchar_t** memory) const { ::LocalFree(memory); }
+};
+
+std::string Utf8FromWide(const wchar_t* wide) {
+  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (needed <= 1) {
+    return {};
+  }
+  std::string utf8(static_cast<std::size_t>(needed), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), needed, nullptr, nullptr);
+  utf8.pop_back();  // the terminating NUL
+  return utf8;
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  const std::unique_ptr<wchar_t*, LocalFree> wide(
+      ::CommandLineToArgvW(::GetCommandLineW(), &count));
+  if (!wide) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+  }
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) {
+    arguments.push_back(Utf8FromWide(wide.get()[i]));
+  }
+  return arguments;
+}
+
+// Output to a file or a pipe stays UTF-8; a console is switched to UTF-8 and back at the end.
+ConsoleOutput::ConsoleOutput() {
+  if (::GetConsoleWindow() != nullptr) {
+    previousCodePage_ = ::GetConsoleOutputCP();
+    ::SetConsoleOutputCP(CP_UTF8);
+  }
+}
+
+ConsoleOutput::~ConsoleOutput() {
+  if (previousCodePage_ != 0) {
+    ::SetConsoleOutputCP(previousCodePage_);
+  }
+}
+
+}  // namespace kelvrane::cli

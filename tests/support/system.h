@@ -1,0 +1,62 @@
+// What the tests need from the system, in one form for every platform: environment variables,
+// loopback sockets and running a program.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
+namespace kelvrane::test {
+
+// Sets (or with nullptr removes) an environment variable of this process and its children.
+void SetEnv(const char* name, const char* value);
+
+// Sets or removes an environment variable for the life of the object.
+class EnvironmentChange {
+ public:
+  EnvironmentChange(const char* name, const char* value);
+  ~EnvironmentChange();
+  EnvironmentChange(const EnvironmentChange&) = delete;
+  EnvironmentChange& operator=(const EnvironmentChange&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+#ifdef _WIN32
+using NativeSocket = SOCKET;
+inline constexpr NativeSocket kNoSocket = INVALID_SOCKET;
+#else
+using NativeSocket = int;
+inline constexpr NativeSocket kNoSocket = -1;
+#endif
+
+// A TCP socket (the system's socket layer started on first use).
+NativeSocket OpenTcpSocket();
+void CloseSocket(NativeSocket socket);
+// Waits up to `wait` for the socket to become readable (or a listening one to have a caller).
+bool SocketReadable(NativeSocket socket, std::chrono::milliseconds wait);
+// Sends all of `bytes`; false when the peer stopped taking them.
+bool SendAll(NativeSocket socket, const std::string& bytes);
+// Receives what is there, up to `size` bytes; 0 at the end, negative on an error.
+long Receive(NativeSocket socket, char* buffer, std::size_t size);
+
+// Runs `program` with `arguments` in `folder` with stdout and stderr sent to the two files and
+// waits for it; the exit status, or -1 when it did not start or end normally.
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::filesystem::path& folder, const std::filesystem::path& outPath,
+               const std::filesystem::path& errPath);
+
+}  // namespace kelvrane::test
