@@ -35,7 +35,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DKELVRANE_WINDOWS_DEPS="$repo/build-windows-deps/prefix" -DCMAKE_BUILD_TYPE=Release \
-  -DKELVRANE_BUILD_SHELL=OFF -DKELVRANE_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+  -DKELVRANE_BUILD_SHELL=OFF -DKELVRANE_BUILD_BENCH=OFF -DKELVRANE_WERROR=ON "${launcher[@]}" >/dev/null
 programs=(base_tests web_tests jobs_tests package_tests cli_tests)
 nice cmake --build "$build" --parallel "$(nproc)" --target "${programs[@]}" kelvrane-cli
 built=$SECONDS

@@ -4,6 +4,10 @@
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "cli/arguments.h"
@@ -43,8 +47,12 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
-// Output to a file or a pipe stays UTF-8; a console is switched to UTF-8 and back at the end.
+// The output is written as it is, without "\n" becoming "\r\n": the log lines end in "\r\n"
+// already. Output to a file or a pipe stays UTF-8; a console is switched to UTF-8 and back at
+// the end.
 ConsoleOutput::ConsoleOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   if (::GetConsoleWindow() != nullptr) {
     previousCodePage_ = ::GetConsoleOutputCP();
     ::SetConsoleOutputCP(CP_UTF8);

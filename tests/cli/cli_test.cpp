@@ -133,7 +133,8 @@ TEST_F(CliTest, UsageErrorsStopBeforeAnythingRuns) {
 
 TEST_F(CliTest, RunsEveryAddressInTurn) {
   // The address file: blanks and a carriage return around a picture address, empty lines.
-  std::ofstream(folder_ / "list.txt") << "\r\n   " << shop_.Url("/p/solo.png") << "  \r\n\n";
+  std::ofstream(folder_ / "list.txt", std::ios::binary)
+      << "\r\n   " << shop_.Url("/p/solo.png") << "  \r\n\n";
   fs::create_directories(folder_ / PathFromUtf8("保存"));
   const std::string item = shop_.Url("/c/item.htm?id=5");
   const CliRun run = RunCli(folder_, {"--save-folder", "保存", "--no-csv", "--input", "list.txt",
@@ -170,7 +171,8 @@ TEST_F(CliTest, RunsEveryAddressInTurn) {
 TEST_F(CliTest, AddressFileMayStartWithAByteOrderMark) {
   for (const std::string& start : {std::string("\xEF\xBB\xBF"), std::string("\xEF\xBB\xBF\r\n")}) {
     const fs::path folder = MakeTempFolder("cli-bom");
-    std::ofstream(folder / "list.txt") << start << shop_.Url("/p/solo.png") << "\r\n";
+    std::ofstream(folder / "list.txt", std::ios::binary)
+        << start << shop_.Url("/p/solo.png") << "\r\n";
     const CliRun run = RunCli(folder, {"--input", "list.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, shop_.Url("/p/solo.png"));

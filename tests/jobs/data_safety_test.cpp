@@ -37,6 +37,10 @@ std::vector<std::string> Names(const Tree& tree) {
 class DataSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need administrator rights on Windows, and the C++ library "
+                    "there makes none";
+#endif
     root_ = fs::path(MakeTempFolder("safety"));
     fs::create_directories(root_ / "real");
     // The save folder that the user chose is itself a link; that is theirs to choose.
