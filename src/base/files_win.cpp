@@ -380,6 +380,37 @@ Bytes ReadWholeFileBelow(std::string_view root, std::string_view path) {
   return ReadWide(place.full(), FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
+bool NameMatchesWildcards(std::string_view pattern, std::string_view name) {
+  // As the file search matches: '*' any run of characters, '?' one character, and names that
+  // differ only in case are the same name.
+  std::wstring p = WideFromUtf8(pattern);
+  std::wstring n = WideFromUtf8(name);
+  ::CharLowerBuffW(p.data(), static_cast<DWORD>(p.size()));
+  ::CharLowerBuffW(n.data(), static_cast<DWORD>(n.size()));
+  std::size_t pi = 0;
+  std::size_t ni = 0;
+  std::size_t starP = std::wstring::npos;
+  std::size_t starN = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && p[pi] == L'*') {
+      starP = pi++;
+      starN = ni;
+    } else if (pi < p.size() && (p[pi] == L'?' || p[pi] == n[ni])) {
+      ++pi;
+      ++ni;
+    } else if (starP != std::wstring::npos) {
+      pi = starP + 1;
+      ni = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == L'*') {
+    ++pi;
+  }
+  return pi == p.size();
+}
+
 bool PathExistsBelow(std::string_view root, std::string_view path) {
   if (EndsWithSeparator(path)) {
     return false;
