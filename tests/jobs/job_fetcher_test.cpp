@@ -141,7 +141,12 @@ TEST_F(JobFetcherTest, SavesToOnePathLandInTheOrderAsked) {
   EXPECT_TRUE(fetcher.PathExists(Root(), Path("same.jpg")));
   EXPECT_EQ(ReadFileBytes(Path("same.jpg")), "fast");
   // A name with wildcards waits for the saves whose names it matches.
-  fetcher.SavePicture(server.Url("/slow.jpg"), Root(), Path("w1.jpg?v=2"));
+#ifdef _WIN32
+  const char* waited = "w1.jpg-v=2";  // "?" cannot stand in a Windows file name
+#else
+  const char* waited = "w1.jpg?v=2";
+#endif
+  fetcher.SavePicture(server.Url("/slow.jpg"), Root(), Path(waited));
   EXPECT_TRUE(fetcher.PathExists(Root(), Path("w?.jpg*")));
   fetcher.Finish();
   ASSERT_EQ(reports_.size(), 3u);

@@ -51,7 +51,7 @@ class RealFormsTest : public ::testing::TestWithParam<FormCase> {
     const std::string host = shop_.Base().substr(std::string("http://").size());
     // The link form of the description folder; the temporary root is plain ASCII.
     const std::string links =
-        "file://" + root_ + "/save/7_Vantoq/%E5%AE%9D%E8%B4%9D%E6%8F%8F%E8%BF%B0/";
+        FileLink(root_ + "/save/7_Vantoq/%E5%AE%9D%E8%B4%9D%E6%8F%8F%E8%BF%B0/");
     return Utf8ToGbk(
         TextReplace(TextReplace(TextReplace(utf8, "{{BASE}}", shop_.Base()), "{{HOST}}", host),
                     "{{LINKS}}", links));
@@ -85,7 +85,7 @@ class RealFormsTest : public ::testing::TestWithParam<FormCase> {
 TEST_P(RealFormsTest, SavesTheFullPictures) {
   const FormCase& c = GetParam();
   Run(c);
-  Tree files = FileTree(save_ / "7_Vantoq" / fs::path(c.folder));
+  Tree files = FileTree(save_ / "7_Vantoq" / PathFromUtf8(c.folder));
   // The local copy is compared where a case gives it.
   if (!c.files.contains("详情.html"))
     files.erase("详情.html");
