@@ -8,6 +8,11 @@
 #include "base/convert.h"
 #include "base/text.h"
 
+// Windows has no error of its own for a full disk quota; a full disk stands for it.
+#ifndef EDQUOT
+#define EDQUOT ENOSPC
+#endif
+
 namespace kelvrane {
 
 namespace {
