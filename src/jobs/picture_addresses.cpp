@@ -119,7 +119,7 @@ bool StripOneMark(Text& address) {
   }
   if (separator == '.' && (IsNumericMark(mark) || IsOneOf(mark, kDotWordMarks)) && !name.empty() &&
       name.back() != '/') {
-    address = Text(name) + Text(kMarkedExtension);
+    address.erase(markStart - 1, mark.size() + 1);  // ".<mark>" goes, ".jpg" stays
     return true;
   }
   return false;
@@ -162,13 +162,14 @@ std::vector<Span> ScanAddresses(std::string_view text) {
       continue;
     }
     const std::size_t hostStart = at + startSize;
-    const std::size_t end = AddressEnd(text, hostStart);
-    if (hostStart < text.size() && IsAsciiLetterOrDigit(text[hostStart]) && end > hostStart) {
-      spans.push_back({at, end});
-      at = end;
-    } else {
+    // The host is tested before the end is looked for, so each byte is scanned once.
+    if (hostStart >= text.size() || !IsAsciiLetterOrDigit(text[hostStart])) {
       at = hostStart;
+      continue;
     }
+    const std::size_t end = AddressEnd(text, hostStart);
+    spans.push_back({at, end});
+    at = end;
   }
   return spans;
 }
