@@ -225,7 +225,8 @@ TEST_F(CliTest, SaveFolderKeepsItsSymbolicLinks) {
 TEST_F(CliTest, FailuresAreReportedOnStderrAndExitWithThree) {
   const std::string item = shop_.Url("/c/item.htm?id=5");
   const std::string dead = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
-  const std::string folder = (folder_ / "保存").string();
+  const fs::path saveFolder = folder_ / PathFromUtf8("保存");
+  const std::string folder = Utf8Of(saveFolder);
   const std::string pictures = folder + "/5_Vantoq/主图及属性图/";
   struct Case {
     const char* name;
@@ -260,8 +261,8 @@ TEST_F(CliTest, FailuresAreReportedOnStderrAndExitWithThree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    fs::remove_all(saveFolder);
+    fs::create_directories(saveFolder);
     if (!c.missing.empty())
       shop_.Remove(c.missing);
     std::optional<ReadOnlyFolder> locked;

@@ -369,7 +369,7 @@ TEST_F(HarvestJobTest, PictureThatFailsIsNotWrittenAndIsFetchedByTheNextRun) {
   EXPECT_EQ(FileTree(save_), expected);
   EXPECT_EQ(Log(), LogOf(kTaobaoLog));
   EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：9个文件，失败：2个");
-  const std::string folder = save_.string() + "\\123_Vantoq\\主图及属性图\\";
+  const std::string folder = Utf8Of(save_) + "\\123_Vantoq\\主图及属性图\\";
   EXPECT_EQ(recorder_.failures(),
             (std::vector<std::string>{
                 shop_.Url("/img/main1.jpg") + " -> " + folder + "1.jpg (HTTP 404)",
