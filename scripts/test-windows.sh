@@ -42,6 +42,8 @@ built=$SECONDS
 
 # --- Wine: a throwaway prefix, one wineserver for the whole run -------------------------------
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# wineserver needs the prefix folder to exist; wine fills it on its first start.
+mkdir -p "$WINEPREFIX"
 export WINEARCH=win64
 stop_wine() { "$wineserver" -k 2>/dev/null || true; }
 trap stop_wine EXIT
