@@ -3,6 +3,10 @@
 function(kelvrane_platform_sources variable)
   set(picked)
   foreach(file IN LISTS ${variable})
+    if(NOT file MATCHES "\\.cpp$")
+      list(APPEND picked ${file})  # headers and the rest stay
+      continue()
+    endif()
     if(file MATCHES "_win\\.cpp$")
       if(WIN32)
         list(APPEND picked ${file})

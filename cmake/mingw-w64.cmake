@@ -1,6 +1,8 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (the posix threads variant: the win32
-# variant of GCC 12 has no std::thread or std::mutex). Everything links statically, so each
-# program is one .exe that needs only the system's DLLs. Programs and tests run through wine.
+# variant of GCC 12 has no std::thread or std::mutex). The project links its programs statically
+# (see the top-level CMakeLists.txt), so each is one .exe that needs only the system's DLLs;
+# only the programs that use Qt's DLLs share their C++ runtime DLLs. Programs and tests run
+# through wine.
 #
 #   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 #
@@ -20,7 +22,9 @@ get_filename_component(KELVRANE_WINDOWS_DEPS "${KELVRANE_WINDOWS_DEPS}" ABSOLUTE
 
 # Libraries and headers come from the mingw-w64 sysroot and the Windows dependencies only;
 # programs (the compiler's helpers) from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${triplet} ${KELVRANE_WINDOWS_DEPS})
+# Qt for Windows (scripts/build-qt-windows.sh), when the window program is built.
+set(KELVRANE_WINDOWS_QT "" CACHE PATH "Qt for Windows, from scripts/build-qt-windows.sh")
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet} ${KELVRANE_WINDOWS_DEPS} ${KELVRANE_WINDOWS_QT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -29,9 +33,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "${KELVRANE_WINDOWS_DEPS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
-
-# One .exe with the C++ and threads runtime inside.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests and their discovery run through wine. Debian's wine64 package has no `wine` command;
 # its launcher sits in wine's own folder.

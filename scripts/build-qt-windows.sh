@@ -2,6 +2,8 @@
 # Builds Qt for 64-bit Windows (mingw-w64) once per machine, from Debian's own qt6-base source of
 # the same version as the installed Linux Qt, which serves as the host tools (moc, rcc, uic):
 #   scripts/build-qt-windows.sh          (about 50 minutes on 2 cores)
+#   scripts/build-qt-windows.sh --check  exits 0 when it is built, 1 when not (builds nothing)
+#   scripts/build-qt-windows.sh --prefix prints the folder it installs into
 # It installs into ${XDG_CACHE_HOME:-~/.cache}/kelvrane/qt-<version>-mingw64, outside the work
 # tree, and reuses that folder while it was made by this very script. ./test runs the window's
 # Windows leg when the folder exists.
@@ -19,8 +21,8 @@ cache=${XDG_CACHE_HOME:-$HOME/.cache}/kelvrane
 prefix=$cache/qt-$version-mingw64
 work=$cache/qt-$version-mingw64.work
 stamp=$prefix/kelvrane-built-by
-# Qt's DLLs use the compiler's runtime DLLs (shipped beside them), not a static copy each:
-# the empty linker flags replace the toolchain's -static for this build.
+# Qt's DLLs use the compiler's runtime DLLs (shipped beside them), not a static copy each: the
+# empty linker flags keep any -static out of this build.
 qt_options=(
   -DCMAKE_EXE_LINKER_FLAGS=" " -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
@@ -36,6 +38,12 @@ qt_options=(
 )
 # The folder is reused while it holds this Qt version built with these options.
 want=$(printf '%s\n' "$package_version" "${qt_options[@]}" | sha256sum | cut -d' ' -f1)
+case ${1:-} in
+  --prefix) echo "$prefix"; exit 0 ;;
+  --check) [[ -f $stamp && $(cat "$stamp") == "$want" ]]; exit ;;
+  "") ;;
+  *) echo "usage: $0 [--check | --prefix]" >&2; exit 2 ;;
+esac
 if [[ -f $stamp && $(cat "$stamp") == "$want" ]]; then
   echo "Qt for Windows is ready in $prefix"
   exit 0

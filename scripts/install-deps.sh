@@ -11,7 +11,7 @@ packages=(
   fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick
   clang libclang-rt-dev
   desktop-file-utils appstream
-  g++-mingw-w64-x86-64-posix wine64 locales dpkg-dev
+  g++-mingw-w64-x86-64-posix wine64 locales dpkg-dev python3
 )
 
 missing=()

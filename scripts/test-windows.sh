@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows leg of ./test: cross-builds the core, kelvrane-cli and their tests for 64-bit
 # Windows with mingw-w64 and runs every base, web, jobs, package and cli test under wine, once
-# with LANG=C.UTF-8 and once with the Chinese code page 936 (a zh_CN.UTF-8 locale). Exits
-# non-zero on any failure.
+# with LANG=C.UTF-8 and once with the Chinese code page 936 (a zh_CN.UTF-8 locale). Then the
+# window's leg (scripts/test-windows-window.sh), which needs Qt for Windows. Exits non-zero on
+# any failure.
 #   scripts/test-windows.sh [build folder]        (default: build-windows)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,7 @@ build=$(realpath -m "${1:-build-windows}")
 started=$SECONDS
 
 # --- What the leg needs, installed once per machine ---------------------------------------------
-packages=(g++-mingw-w64-x86-64-posix wine64 locales)
+packages=(g++-mingw-w64-x86-64-posix wine64 locales python3 xvfb)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -33,9 +34,18 @@ wineserver=$(dpkg -L wine64 | grep -m1 '/wineserver64$')
 # --- Cross-build -------------------------------------------------------------------------------
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# With Qt for Windows (scripts/build-qt-windows.sh) the window is configured too; its leg,
+# scripts/test-windows-window.sh, follows the core's below.
+window=(-DKELVRANE_BUILD_SHELL=OFF)
+if scripts/build-qt-windows.sh --check; then
+  qt=$(scripts/build-qt-windows.sh --prefix)
+  host_cmake=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 '/cmake/Qt6/Qt6Config.cmake$')")")
+  window=(-DKELVRANE_BUILD_SHELL=ON -DKELVRANE_WINDOWS_QT="$qt" -DCMAKE_PREFIX_PATH="$qt"
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake")
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DKELVRANE_WINDOWS_DEPS="$repo/build-windows-deps/prefix" -DCMAKE_BUILD_TYPE=Release \
-  -DKELVRANE_BUILD_SHELL=OFF -DKELVRANE_BUILD_BENCH=OFF -DKELVRANE_WERROR=ON "${launcher[@]}" >/dev/null
+  "${window[@]}" -DKELVRANE_BUILD_BENCH=OFF -DKELVRANE_WERROR=ON "${launcher[@]}" >/dev/null
 programs=(base_tests web_tests jobs_tests package_tests cli_tests)
 nice cmake --build "$build" --parallel "$(nproc)" --target "${programs[@]}" kelvrane-cli
 built=$SECONDS
@@ -93,4 +103,7 @@ run_suite "C.UTF-8" LANG=C.UTF-8 LC_ALL=C.UTF-8
 run_suite "zh_CN.UTF-8 (code page 936)" LOCPATH="$locales" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 \
   KELVRANE_EXPECT_CODE_PAGE=936
 echo "Windows leg: $((SECONDS - started)) s (build $((built - started)) s, tests $((SECONDS - built)) s)"
+stop_wine
+# The window, when Qt for Windows is there; otherwise one line says that it was skipped.
+./scripts/test-windows-window.sh "$build" || failed=1
 exit "$failed"

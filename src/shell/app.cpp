@@ -1,7 +1,6 @@
 #include "shell/app.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -17,6 +16,7 @@
 #include "base/text.h"
 #include "jobs/window_state.h"
 #include "shell/artwork.h"
+#include "shell/desktop.h"
 #include "shell/help.h"
 #include "shell/main_window.h"
 #include "shell/platform_hooks.h"
@@ -41,12 +41,11 @@ void ReleaseWebClient() {
   }
 }
 
-// Leaves the process without running the destructors of objects that detached workers may
-// still be using (the window state, the fetch set-up); the exit routine still runs.
+// Runs the exit routine, then leaves the process without running the destructors of objects
+// that detached workers may still be using (the window state, the fetch set-up).
 [[noreturn]] void EndProcess(int code) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::quick_exit(code);
+  ReleaseWebClient();
+  LeaveProcess(code);
 }
 
 bool HasArgument(int argc, char** argv, const char* wanted) {
@@ -81,19 +80,10 @@ void UseProgramFont() {
 Text DefaultSaveFolder() {
   const Text working = WorkingFolder();
   // A program started from inside a RAR archive runs in the archiver's temporary folder, which
-  // is removed when the archiver closes: the home folder is kept instead.
+  // is removed when the archiver closes: another folder is kept instead.
   if (TextFind(working, "Rar$") > 0)
-    return Utf8ToGbk(QDir::homePath().toStdString());
+    return SaveFolderOutsideArchive();
   return working;
-}
-
-bool DisplayAvailable() {
-  const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-  if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) &&
-      !platform.startsWith(QLatin1String("wayland"))) {
-    return true;  // offscreen, vnc and the like need no screen
-  }
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 int RunProgram(int argc, char** argv) {
@@ -116,7 +106,6 @@ int RunProgram(int argc, char** argv) {
   MainWindow::Options options;
   // The web client only talks to the maker's server, which the window waits for.
   TheWebClient() = std::make_unique<WebClient>(options.settings.makerServerLimits);
-  std::at_quick_exit(ReleaseWebClient);
 
   const std::string testLog = TestLogPath();
   InstallWindowHooks(testLog.empty() ? QtWindowHooks() : LoggingWindowHooks(testLog));
@@ -132,7 +121,7 @@ int RunProgram(int argc, char** argv) {
     ShowMessage(Gbk("请不要重复打开《Kelvrane》！"), 0, Gbk("Morvel提醒您："));
     EndProcess(0);
   }
-  guard.Listen();
+  guard.Listen(window);
   QObject::connect(&guard, &SingleInstance::showRequested, &window, [] {
     window.BringForward();
     TestLog("raise");

@@ -11,8 +11,8 @@ namespace kelvrane::shell {
 // leaves the process without running destructors that running workers might still use).
 int RunProgram(int argc, char** argv);
 
-// The save folder at start: the working folder, or the home folder when the working folder is
-// an archiver's temporary folder ("Rar$" in its path).
+// The save folder at start: the working folder, or SaveFolderOutsideArchive when the working
+// folder is an archiver's temporary folder ("Rar$" in its path).
 Text DefaultSaveFolder();
 
 // The program's Chinese font for every widget, when it is installed.
@@ -21,8 +21,5 @@ void UseProgramFont();
 // Loads Qt's own Chinese texts (buttons, edit menus, dialogs) from Qt's translations folder.
 // False when they are not installed.
 bool InstallQtTranslations(QCoreApplication& app);
-
-// True when there is a screen to open the window on (or a platform that needs none).
-bool DisplayAvailable();
 
 }  // namespace kelvrane::shell

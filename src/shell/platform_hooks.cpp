@@ -1,20 +1,18 @@
 #include "shell/platform_hooks.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSpacerItem>
 #include <QThread>
-#include <QUrl>
 #include <cstdlib>
 
 #include "base/codepage.h"
 #include "base/files.h"
+#include "shell/desktop.h"
 
 namespace kelvrane::shell {
 
@@ -128,40 +126,12 @@ Text PickFolderDialog(const Text& title, const Text& startFolder) {
                                                            start, QFileDialog::ShowDirsOnly);
   if (chosen.isEmpty())
     return {};
-  QString path = chosen;
-  while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+  // The system's own separators ("\\" on Windows), without a trailing one except a drive's.
+  QString path = QDir::toNativeSeparators(chosen);
+  while (path.size() > 1 && path.endsWith(QDir::separator()) &&
+         !path.endsWith(QStringLiteral(":\\")))
     path.chop(1);
   return Utf8ToGbk(path.toStdString());
-}
-
-// An address with a scheme ("http://", "tencent://") goes to its handler; anything else is a
-// path of this computer.
-QUrl TargetUrl(const Text& target) {
-  const QString text = Q(target);
-  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-  if (scheme.match(text).hasMatch())
-    return QUrl(text, QUrl::TolerantMode);
-  return QUrl::fromLocalFile(QString::fromStdString(NativePath(target)));
-}
-
-// True when the desktop names a program for the address's scheme. Web addresses and files
-// always have one; for another scheme ("tencent://") the desktop's own launcher would only say
-// that it has none, long after it was started.
-bool DesktopHandles(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-      scheme == QLatin1String("file")) {
-    return true;
-  }
-  QProcess query;
-  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                           QStringLiteral("x-scheme-handler/") + scheme});
-  constexpr int kQueryMilliseconds = 2000;
-  if (!query.waitForFinished(kQueryMilliseconds) || query.exitCode() != 0) {
-    query.kill();
-    return false;
-  }
-  return !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
 bool OpenTarget(const Text& target) {
@@ -172,8 +142,7 @@ bool OpenTarget(const Text& target) {
         QCoreApplication::instance(), [target] { OpenTarget(target); }, Qt::QueuedConnection);
     return true;  // handed over; the window thread finds out
   }
-  const QUrl url = TargetUrl(target);
-  return DesktopHandles(url) && QDesktopServices::openUrl(url);
+  return OpenOnDesktop(target);
 }
 
 void AppendLine(const std::string& logPath, const std::string& line) {

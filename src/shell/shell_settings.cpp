@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMessageAuthenticationCode>
+#include <QSysInfo>
 
 #include "settings.h"
 
@@ -76,6 +77,9 @@ std::string ComputerIdentifier() {
         break;
     }
   }
+  // Windows keeps it in the registry (the cryptography settings' machine GUID).
+  if (machineId.isEmpty())
+    machineId = QSysInfo::machineUniqueId();
   if (machineId.isEmpty())
     return "unknown";
   // The machine id itself is never sent: only a hash keyed for this program, so the value

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QWidget>
 
 namespace kelvrane::shell {
 
@@ -13,6 +14,10 @@ namespace {
 constexpr int kConnectMilliseconds = 1000;
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 }  // namespace
+
+struct SingleInstance::Guard {
+  QLocalServer* server = nullptr;  // a child of the guard object
+};
 
 QString SingleInstanceName(const QString& windowTitle) {
   const QString hash = QString::fromLatin1(
@@ -26,7 +31,9 @@ QString SingleInstanceName(const QString& windowTitle) {
 }
 
 SingleInstance::SingleInstance(const QString& windowTitle, QObject* parent)
-    : QObject(parent), name_(SingleInstanceName(windowTitle)) {}
+    : QObject(parent), name_(SingleInstanceName(windowTitle)), guard_(std::make_unique<Guard>()) {}
+
+SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::SignalRunningCopy() {
   QLocalSocket socket;
@@ -42,15 +49,17 @@ bool SingleInstance::SignalRunningCopy() {
   return true;
 }
 
-bool SingleInstance::Listen() {
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
+bool SingleInstance::Listen(QWidget& /*window*/) {
+  // The window comes forward through showRequested.
+  auto* server = new QLocalServer(this);
+  guard_->server = server;
+  server->setSocketOptions(QLocalServer::UserAccessOption);
   // Nobody answered, so a socket left behind by a copy that crashed is stale.
   QLocalServer::removeServer(name_);
-  if (!server_->listen(name_))
+  if (!server->listen(name_))
     return false;
-  connect(server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+  connect(server, &QLocalServer::newConnection, this, [this, server] {
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
       auto read = [this, socket] {
         if (socket->readAll().contains("show"))

@@ -1,34 +1,42 @@
-// Keeps one copy of the program per user: the first copy listens on a local socket named
-// from the window title; a later copy asks it to come forward and then ends.
+// Keeps one copy of the program per user. On Linux the first copy listens on a local socket
+// named from the window title and a later copy asks it to come forward. On Windows the first
+// copy holds a named event and keeps its window handle in the registry value "temp", and a
+// later copy restores that window itself.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
-class QLocalServer;
+class QWidget;
 
 namespace kelvrane::shell {
 
-// The socket path for a window title: in the user's runtime folder, or in the temporary
-// folder with the user's id in the name.
+// The guard's name for a window title. Linux: the socket path in the user's runtime folder, or
+// in the temporary folder with the user's id in the name. Windows: the event's name, the title
+// in the session's own name space ("Local\" + title).
 QString SingleInstanceName(const QString& windowTitle);
 
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
   explicit SingleInstance(const QString& windowTitle, QObject* parent = nullptr);
+  ~SingleInstance() override;
 
-  // True when another copy answers; it has then been asked to show its window.
+  // True when another copy runs; its window has then been asked to come forward.
   bool SignalRunningCopy();
-  // Starts answering later copies. False when the socket could not be made.
-  bool Listen();
+  // Makes this copy the one that later copies find; `window` is the window they bring forward.
+  // False when the guard could not be set up.
+  bool Listen(QWidget& window);
 
  signals:
+  // A later copy asked for the window (Linux; on Windows the later copy restores it itself).
   void showRequested();
 
  private:
+  struct Guard;  // the platform's handles
   QString name_;
-  QLocalServer* server_ = nullptr;
+  std::unique_ptr<Guard> guard_;
 };
 
 }  // namespace kelvrane::shell

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Packs the Windows programs for sellers into Kelvrane-<version>-win64.zip: kelvrane.exe,
+# kelvrane-cli.exe, the Qt DLLs, only the Qt plugins the window loads, the compiler's runtime
+# DLLs that the Qt DLLs and the window need, Qt's own Chinese texts and 使用说明.txt.
+#   scripts/package-windows.sh BUILD_FOLDER [OUTPUT_FOLDER]     (default output: BUILD_FOLDER)
+# BUILD_FOLDER is a Windows build with the window (as scripts/test-windows-window.sh makes it);
+# Qt for Windows comes from scripts/build-qt-windows.sh. Prints the zip's path.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:?usage: $0 BUILD_FOLDER [OUTPUT_FOLDER]}")
+output=$(realpath -m "${2:-$build}")
+qt=$("$repo/scripts/build-qt-windows.sh" --prefix)
+"$repo/scripts/build-qt-windows.sh" --check ||
+  { echo "No Qt for Windows in $qt: build it once with scripts/build-qt-windows.sh" >&2; exit 1; }
+
+version=$(sed -n 's/.*kProgramVersion = "\(.*\)";/\1/p' "$build/generated/version.h")
+name=Kelvrane-$version-win64
+triplet=x86_64-w64-mingw32
+runtime_dirs=("$(dirname "$($triplet-g++-posix -print-libgcc-file-name)")" "/usr/$triplet/lib")
+
+# What goes in, beside the two programs.
+qt_dlls=(Qt6Core Qt6Gui Qt6Widgets Qt6Network)
+plugins=(platforms/qwindows styles/qwindowsvistastyle tls/qschannelbackend
+  imageformats/qjpeg imageformats/qgif imageformats/qico)
+runtime_dlls=(libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+folder=$stage/$name
+mkdir -p "$folder"
+for program in kelvrane kelvrane-cli; do
+  exe=$(find "$build/src" -name "$program.exe" -print -quit)
+  [[ -n $exe ]] || { echo "$program.exe is not built in $build" >&2; exit 1; }
+  $triplet-strip -o "$folder/$program.exe" "$exe"
+done
+for dll in "${qt_dlls[@]}"; do
+  cp "$qt/bin/$dll.dll" "$folder/"
+done
+for plugin in "${plugins[@]}"; do
+  mkdir -p "$folder/$(dirname "$plugin")"
+  cp "$qt/plugins/$plugin.dll" "$folder/$plugin.dll"
+done
+for dll in "${runtime_dlls[@]}"; do
+  found=$(find "${runtime_dirs[@]}" -maxdepth 1 -name "$dll" -print -quit)
+  [[ -n $found ]] || { echo "$dll not found in ${runtime_dirs[*]}" >&2; exit 1; }
+  cp "$found" "$folder/"
+done
+# Qt's own texts in Chinese (buttons of message boxes, edit menus); qt.conf points Qt there.
+mkdir -p "$folder/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$folder/translations/"
+printf '[Paths]\r\nPrefix = .\r\nTranslations = translations\r\n' >"$folder/qt.conf"
+# The guide: UTF-8 with a byte-order mark and Windows line ends, so that Notepad reads it.
+{
+  printf '\xef\xbb\xbf'
+  sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$repo/packaging/windows/使用说明.txt"
+} >"$folder/使用说明.txt"
+
+# Every DLL that a program or DLL of the package imports, and that comes from Qt or the compiler
+# rather than from Windows, must be in the package.
+shopt -s globstar
+for file in "$folder"/**/*.exe "$folder"/**/*.dll; do
+  while read -r imported; do
+    if [[ -f $qt/bin/$imported ]] || find "${runtime_dirs[@]}" -maxdepth 1 -iname "$imported" | grep -q .; then
+      [[ -f $folder/$imported ]] ||
+        { echo "${file#"$folder"/} needs $imported, which is not in the package" >&2; exit 1; }
+    fi
+  done < <($triplet-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+done
+
+# Python's zip module marks the names as UTF-8, so 使用说明.txt keeps its name in Windows'
+# own unpacking.
+mkdir -p "$output"
+zip=$output/$name.zip
+rm -f "$zip"
+python3 - "$stage" "$name" "$zip" <<'PYTHON'
+import os, sys, zipfile
+stage, name, target = sys.argv[1:]
+with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+    for root, folders, files in os.walk(os.path.join(stage, name)):
+        folders.sort()
+        for file in sorted(files):
+            path = os.path.join(root, file)
+            archive.write(path, os.path.relpath(path, stage))
+PYTHON
+echo "$zip"

@@ -1,0 +1,60 @@
+// The Windows desktop: there is always a screen, the shell's "open" verb opens files and
+// addresses, and the process ends through TerminateProcess (mingw's C library has no
+// quick_exit).
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/codepage.h"
+#include "base/files.h"
+#include "shell/desktop.h"
+
+namespace kelvrane::shell {
+
+bool DisplayAvailable() {
+  return true;
+}
+
+Text SaveFolderOutsideArchive() {
+  return "c:\\";
+}
+
+bool OpenOnDesktop(const Text& target) {
+  QString text = QString::fromStdString(GbkToUtf8(target));
+  // An address with a scheme ("http://", "tencent://") goes to its handler as it is; anything
+  // else is a path of this computer.
+  static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+  const QRegularExpressionMatch scheme = schemePattern.match(text);
+  if (!scheme.hasMatch())
+    text = QDir::toNativeSeparators(QString::fromStdString(NativePath(target)));
+  const QString name = scheme.captured(1).toLower();
+  const bool webOrFile = !scheme.hasMatch() || name == QLatin1String("http") ||
+                         name == QLatin1String("https") || name == QLatin1String("file");
+  const std::wstring wide = text.toStdWString();
+  SHELLEXECUTEINFOW open{};
+  open.cbSize = sizeof open;
+  // The shell itself reports a file it cannot open. For another scheme ("tencent://") without a
+  // program the answer is only false, and the caller says what to do instead.
+  open.fMask = webOrFile ? 0 : SEE_MASK_FLAG_NO_UI;
+  open.lpVerb = L"open";
+  open.lpFile = wide.c_str();
+  open.nShow = SW_SHOWNORMAL;
+  return ::ShellExecuteExW(&open) != FALSE;
+}
+
+void LeaveProcess(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Ends every thread at once; no destructor and no library's detach routine runs.
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+  std::_Exit(code);
+}
+
+}  // namespace kelvrane::shell

@@ -1,0 +1,165 @@
+// Start-up as separate processes on Windows: one copy per user through the named event and the
+// registry value "temp", the message of a second copy and the restore of the first copy's
+// window. Also the default save folder.
+#include <windows.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/files.h"
+#include "shell/app.h"
+#include "shell/main_window.h"
+#include "shell/single_instance.h"
+#include "shell_test_support.h"
+
+using namespace kelvrane;
+using namespace kelvrane::shell;
+
+namespace {
+
+QStringList LogLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+DWORD HandleValue() {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (::RegGetValueW(HKEY_CURRENT_USER, nullptr, L"temp", RRF_RT_REG_DWORD, nullptr, &value,
+                     &size) != ERROR_SUCCESS) {
+    return 0;
+  }
+  return value;
+}
+
+void SetHandleValue(DWORD value) {
+  ::RegSetValueExW(HKEY_CURRENT_USER, L"temp", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+}
+
+struct CloseHandleDeleter {
+  void operator()(void* handle) const { ::CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, CloseHandleDeleter>;
+
+struct DestroyWindowDeleter {
+  void operator()(HWND window) const { ::DestroyWindow(window); }
+};
+using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, DestroyWindowDeleter>;
+
+const QString kSecondCopyMessage =
+    QStringLiteral("message\tMorvel提醒您：\t请不要重复打开《Kelvrane》！");
+
+}  // namespace
+
+class InstanceTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QString folder_;
+  QString log_;
+
+  QProcess* StartCopy(QObject* owner) {
+    auto* process = new QProcess(owner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LOCALAPPDATA", QDir::toNativeSeparators(folder_ + "/local"));
+    env.insert("KELVRANE_TEST_LOG", log_);
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(folder_);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral(KELVRANE_PATH), {});
+    return process;
+  }
+
+  int Count(const QString& line) { return LogLines(log_).count(line); }
+
+ private slots:
+  void init() {
+    folder_ = QString::fromStdString(test::MakeTempFolder("instance"));
+    QDir(folder_).mkdir("local");
+    log_ = folder_ + "/calls.log";
+  }
+
+  void secondCopyEndsAndTheFirstKeepsRunning() {
+    SetHandleValue(0);
+    QObject owner;
+    QProcess* first = StartCopy(&owner);
+    QVERIFY(first->waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(Count("ready"), 1, 60000);
+    // The first copy keeps its window's handle in the registry.
+    QVERIFY(HandleValue() != 0);
+
+    QProcess* second = StartCopy(&owner);
+    QVERIFY(second->waitForFinished(60000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(Count(kSecondCopyMessage), 1);
+    // The second copy never showed its window.
+    QCOMPARE(Count("ready"), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // Once the first copy is gone (even without cleaning up), the next start is a first copy.
+    first->kill();
+    QVERIFY(first->waitForFinished(10000));
+    QProcess* third = StartCopy(&owner);
+    QTRY_COMPARE_WITH_TIMEOUT(Count("ready"), 2, 60000);
+    QCOMPARE(third->state(), QProcess::Running);
+    third->kill();
+    QVERIFY(third->waitForFinished(10000));
+  }
+
+  // This test process plays the first copy with a minimised window of its own; the program
+  // started next must restore it. Needs a display for the window (Xvfb under wine).
+  void secondCopyRestoresTheWindowNamedInTheRegistry() {
+    const UniqueWindow window(::CreateWindowExW(0, L"STATIC", L"first copy", WS_OVERLAPPEDWINDOW, 0,
+                                                0, 300, 200, nullptr, nullptr, nullptr, nullptr));
+    if (!window)
+      QSKIP("no display for a window of this process");
+    ::ShowWindow(window.get(), SW_MINIMIZE);
+    QVERIFY(::IsIconic(window.get()));
+    const std::wstring name = SingleInstanceName(MainWindowTitle()).toStdWString();
+    const UniqueHandle event(::CreateEventW(nullptr, FALSE, FALSE, name.c_str()));
+    QVERIFY(event != nullptr);
+    SetHandleValue(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(window.get())));
+
+    QObject owner;
+    QProcess* second = StartCopy(&owner);
+    // The restore sends messages to this thread's window: they are handled while waiting.
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 60000);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(Count(kSecondCopyMessage), 1);
+    QCOMPARE(Count("ready"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!::IsIconic(window.get()), 10000);
+    QVERIFY(::IsWindowVisible(window.get()));
+  }
+
+  void guardNameFollowsTheTitle() {
+    const QString a = SingleInstanceName(MainWindowTitle());
+    QCOMPARE(a, QStringLiteral("Local\\") + MainWindowTitle());
+    QVERIFY(a != SingleInstanceName(QString(MainWindowTitle()).replace("V6.0", "V6.1")));
+  }
+
+  void defaultSaveFolder() {
+    const std::filesystem::path keep = std::filesystem::current_path();
+    const std::filesystem::path plain = test::PathFromUtf8(folder_.toStdString() + "/tools");
+    const std::filesystem::path rar = test::PathFromUtf8(folder_.toStdString() + "/Rar$EXa0.123");
+    std::filesystem::create_directories(plain);
+    std::filesystem::create_directories(rar);
+    std::filesystem::current_path(plain);
+    QCOMPARE(DefaultSaveFolder(), WorkingFolder());
+    QVERIFY(DefaultSaveFolder().ends_with("\\tools"));
+    std::filesystem::current_path(rar);
+    QCOMPARE(DefaultSaveFolder(), Text("c:\\"));
+    std::filesystem::current_path(keep);
+  }
+};
+
+KELVRANE_QTEST_MAIN(InstanceTest)
+#include "instance_test_win.moc"
