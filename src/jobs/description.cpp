@@ -59,7 +59,7 @@ void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locat
   WindowState& state = context.state;
   const Text documentAddress =
       ResolveAddress(written, DocumentScheme(state.GetText(TextControl::编辑框4)));
-  const Text description = DescriptionDocumentText(AsText(FetchJobText(context, documentAddress)));
+  const Text description = DescriptionDocumentText(FetchJobPage(context, documentAddress));
   const std::vector<AddressCandidate> candidates =
       FindAddressCandidates(description, DocumentScheme(documentAddress));
   Text copy = ShowAndClean(state, description);

@@ -40,7 +40,7 @@ void RunPhases(HarvestContext& context) {
                               : Text();
   if (state.IsTicked(TickControl::选择框1)) {
     context.pageText =
-        TextReplace(AsText(FetchJobText(context, state.GetText(TextControl::编辑框4))), ")", "\"");
+        TextReplace(FetchJobPage(context, state.GetText(TextControl::编辑框4)), ")", "\"");
     RunMainPictures(context);
     RunDescription(context);
     RunDataPackage(context);

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "jobs/failure_reasons.h"
+#include "jobs/page_charset.h"
 #include "web/pattern.h"
 
 namespace kelvrane {
@@ -129,11 +130,23 @@ SaveReport FailureReporter(HarvestContext& context, FileError folderError) {
   };
 }
 
-Bytes FetchJobText(HarvestContext& context, std::string_view address) {
+namespace {
+
+FetchResult FetchJobAnswer(HarvestContext& context, std::string_view address) {
   FetchResult answer = context.fetcher.FetchTextChecked(address);
   if (!answer.succeeded())
     ReportFailure(context, address, {}, FetchFailureReason(answer));
-  return std::move(answer.body);
+  return answer;
+}
+
+}  // namespace
+
+Bytes FetchJobText(HarvestContext& context, std::string_view address) {
+  return std::move(FetchJobAnswer(context, address).body);
+}
+
+Text FetchJobPage(HarvestContext& context, std::string_view address) {
+  return PageText(FetchJobAnswer(context, address));
 }
 
 void LogLine(HarvestContext& context, std::string_view address) {

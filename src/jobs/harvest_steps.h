@@ -78,6 +78,10 @@ SaveReport FailureReporter(HarvestContext& context, FileError folderError = 0);
 // the job's fetcher; a fetch that fails is reported and gives what arrived, as FetchBytes does.
 Bytes FetchJobText(HarvestContext& context, std::string_view address);
 
+// FetchJobText for an item page or description document: an answer declared UTF-8 becomes GBK
+// Text (PageText).
+Text FetchJobPage(HarvestContext& context, std::string_view address);
+
 // Appends address + "\r\n" to the log box 编辑框3.
 void LogLine(HarvestContext& context, std::string_view address);
 

@@ -146,6 +146,11 @@ void EndTransfer(Transfer& transfer, CURLcode code) {
   long status = 0;
   if (curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
     transfer.result.status = status;
+  const char* contentType = nullptr;
+  if (curl_easy_getinfo(transfer.easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+      contentType != nullptr) {
+    transfer.result.contentType = contentType;
+  }
 }
 
 }  // namespace web_detail

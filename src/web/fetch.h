@@ -21,10 +21,11 @@ struct FetchLimits {
 inline constexpr FetchLimits kDefaultFetchLimits{};
 
 struct FetchResult {
-  Bytes body;             // whatever arrived, whatever the status
-  long status = 0;        // the final HTTP status, 0 when there was no answer
-  bool complete = false;  // the transfer ran to its end: not broken off, no redirect refused
-  bool timedOut = false;  // given up by one of the time limits
+  Bytes body;                    // whatever arrived, whatever the status
+  long status = 0;               // the final HTTP status, 0 when there was no answer
+  bool complete = false;         // the transfer ran to its end: not broken off, no redirect refused
+  bool timedOut = false;         // given up by one of the time limits
+  std::string contentType = {};  // the final answer's Content-Type header, empty when it had none
   // A whole answer arrived and its status was below 400.
   bool succeeded() const { return complete && status > 0 && status < 400; }
 };

@@ -23,18 +23,23 @@ using Tree = std::map<std::string, std::string>;
 
 struct Document {
   std::string target;
-  std::string body;  // UTF-8 source text, served as GBK; "{{BASE}}" and "{{HOST}}" filled in
+  std::string body;  // UTF-8 source text, "{{BASE}}" and "{{HOST}}" filled in
+  // Served as GBK unless the header or the body's meta tag declares UTF-8.
+  std::string contentType = "text/html; charset=GBK";
+  bool utf8 = false;
 };
 
 struct FormCase {
   std::string name;
-  std::string page;
+  std::string page;  // served at /item.htm?id=7 as GBK
   std::vector<Document> documents;
   std::vector<std::string> pictures;  // targets answered with picture bytes
   std::string folder;                 // the phase folder looked at, below the job folder
   // file name -> the target whose picture bytes it holds, or "=" + the expected UTF-8 text
   // ("{{LINKS}}" stands for the link form of the description folder)
   std::map<std::string, std::string> files;
+  // Set for a page served in UTF-8 with this Content-Type.
+  std::string utf8PageContentType = {};
 };
 
 class RealFormsTest : public ::testing::TestWithParam<FormCase> {
@@ -47,20 +52,30 @@ class RealFormsTest : public ::testing::TestWithParam<FormCase> {
     state_.SetTicked(TickControl::选择框3, false);
   }
 
-  std::string Fill(const std::string& utf8) const {
+  std::string Fill(const std::string& utf8) const { return Utf8ToGbk(FillUtf8(utf8)); }
+
+  std::string FillUtf8(const std::string& utf8) const {
     const std::string host = shop_.Base().substr(std::string("http://").size());
     // The link form of the description folder; the temporary root is plain ASCII.
     const std::string links =
         FileLink(root_ + "/save/7_Vantoq/%E5%AE%9D%E8%B4%9D%E6%8F%8F%E8%BF%B0/");
-    return Utf8ToGbk(
-        TextReplace(TextReplace(TextReplace(utf8, "{{BASE}}", shop_.Base()), "{{HOST}}", host),
-                    "{{LINKS}}", links));
+    return TextReplace(TextReplace(TextReplace(utf8, "{{BASE}}", shop_.Base()), "{{HOST}}", host),
+                       "{{LINKS}}", links);
+  }
+
+  void Serve(const Document& document) {
+    shop_.Serve(document.target, document.utf8 ? FillUtf8(document.body) : Fill(document.body), 200,
+                document.contentType);
   }
 
   void Run(const FormCase& c) {
-    shop_.Serve("/item.htm?id=7", Fill(c.page));
+    if (c.utf8PageContentType.empty()) {
+      Serve({"/item.htm?id=7", c.page});
+    } else {
+      Serve({"/item.htm?id=7", c.page, c.utf8PageContentType, true});
+    }
     for (const Document& document : c.documents)
-      shop_.Serve(document.target, Fill(document.body));
+      Serve(document);
     for (const std::string& picture : c.pictures)
       shop_.ServePicture(picture);
     state_.SetText(TextControl::编辑框4, Utf8ToGbk(shop_.Url("/item.htm?id=7")));
@@ -89,7 +104,10 @@ TEST_P(RealFormsTest, SavesTheFullPictures) {
   // The local copy is compared where a case gives it.
   if (!c.files.contains("详情.html"))
     files.erase("详情.html");
-  EXPECT_EQ(files, Expected(c));
+  std::string requests;
+  for (const std::string& target : shop_.Requests())
+    requests += target + " ";
+  EXPECT_EQ(files, Expected(c)) << "asked for: " << requests;
   for (const auto& [name, bytes] : FileTree(root_))
     EXPECT_EQ(name.rfind("save/", 0), 0u) << "wrote " << name;
 }
@@ -211,12 +229,64 @@ std::vector<FormCase> DescriptionCases() {
        {"/d/1.jpg"},
        kDescription,
        {{"详情.html", "="}}},
+      {"Utf8DescriptionBecomesGbk",
+       "<script>x({\"descUrl\":\"{{BASE}}/d/8.htm\"});</script>",
+       {{"/d/8.htm", "<p>纯棉<img src=\"{{BASE}}/d/1.jpg\"></p>", "text/html; charset=UTF-8",
+         true}},
+       {"/d/1.jpg"},
+       kDescription,
+       {{"A0.jpg", "/d/1.jpg"}, {"详情.html", "=<p>纯棉<img src=\"{{LINKS}}A0.jpg\"></p>"}}},
+      {"Utf8DescriptionByItsMetaTag",
+       "<script>x({\"descUrl\":\"{{BASE}}/d/9.htm\"});</script>",
+       {{"/d/9.htm", "<meta charset=\"utf-8\"><p>纯棉😀</p>", "text/html", true}},
+       {},
+       kDescription,
+       {{"详情.html", "=<meta charset=\"utf-8\"><p>纯棉?</p>"}}},
+  };
+}
+
+std::vector<FormCase> CharsetCases() {
+  // 图片 is CD BC C6 AC in GBK and E5 9B BE E7 89 87 in UTF-8; the fetch sends the bytes
+  // percent-encoded.
+  const char* const picture = "<img src=\"{{BASE}}/p/图片.jpg\">";
+  return {
+      {"Utf8ByHeader",
+       picture,
+       {},
+       {"/p/%cd%bc%c6%ac.jpg"},
+       kMain,
+       {{"1.jpg", "/p/%cd%bc%c6%ac.jpg"}},
+       "text/html; charset=utf-8"},
+      {"Utf8ByMetaCharset",
+       std::string("<meta charset=utf-8>") + picture,
+       {},
+       {"/p/%cd%bc%c6%ac.jpg"},
+       kMain,
+       {{"1.jpg", "/p/%cd%bc%c6%ac.jpg"}},
+       "text/html"},
+      {"Utf8ByHttpEquiv",
+       std::string("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">") +
+           picture,
+       {},
+       {"/p/%cd%bc%c6%ac.jpg"},
+       kMain,
+       {{"1.jpg", "/p/%cd%bc%c6%ac.jpg"}},
+       "text/html"},
+      {"GbkDeclaredStaysAsItIs",
+       std::string("<meta charset=gbk>") + picture,
+       {},
+       {"/p/%e5%9b%be%e7%89%87.jpg"},
+       kMain,
+       {{"1.jpg", "/p/%e5%9b%be%e7%89%87.jpg"}},
+       "text/html"},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, RealFormsTest, ::testing::ValuesIn(PictureCases()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Descriptions, RealFormsTest, ::testing::ValuesIn(DescriptionCases()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(CharacterSets, RealFormsTest, ::testing::ValuesIn(CharsetCases()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
