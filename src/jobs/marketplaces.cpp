@@ -39,8 +39,14 @@ constexpr std::string_view kTaobaoDescriptionKeys[] = {"\"apiItemDesc\"", "g_con
 constexpr std::string_view kTmallDescriptionKeys[] = {"\"descUrl\"", "\"httpsDescUrl\""};
 constexpr std::string_view kAlibabaDescriptionKeys[] = {"\"detailUrl\""};
 
+constexpr std::string_view kTmallPriceNumberMarkers[] = {"tm-price\">"};
+constexpr std::string_view kAlibabaPriceNumberMarkers[] = {"\"price\">"};
+
 constexpr Marketplace kTaobao = {
     .kind = PageKind::Taobao,
+    .itemHost = "item.taobao.com",
+    .itemSubHosts = false,
+    .titleSuffix = "-淘宝网",
     .kindMarker = "g_config.dynamicScript(",
     .description = {.progressBefore = std::nullopt,
                     .marker = "g_config.dynamicScript(\"",
@@ -54,12 +60,18 @@ constexpr Marketplace kTaobao = {
               .location = {"location:'", "',"},
               .locationDrop = {},
               .price = {"tb-rmb-num\">", "</"},
-              .priceMayBeMissing = false},
+              .priceMayBeMissing = false,
+              .categoryFirst = {"category=item%5f", "&"},
+              .locationFallback = {"id=\"J-From\">", "</span>"},
+              .priceNumberMarkers = {}},
     .thumbnailLists = kTaobaoThumbnails,
 };
 
 constexpr Marketplace kTmall = {
     .kind = PageKind::Tmall,
+    .itemHost = "detail.tmall.com",
+    .itemSubHosts = true,
+    .titleSuffix = {},
     .kindMarker = "descUrl",
     .description = {.progressBefore = 25,
                     .marker = "descUrl",
@@ -73,12 +85,18 @@ constexpr Marketplace kTmall = {
               .location = {"region\" value=\"", "\""},
               .locationDrop = {},
               .price = {"&yen;", "</span>"},
-              .priceMayBeMissing = false},
+              .priceMayBeMissing = false,
+              .categoryFirst = {"category=item%5f", "&"},
+              .locationFallback = {},
+              .priceNumberMarkers = kTmallPriceNumberMarkers},
     .thumbnailLists = {},
 };
 
 constexpr Marketplace kAlibaba1688 = {
     .kind = PageKind::Alibaba1688,
+    .itemHost = {},
+    .itemSubHosts = false,
+    .titleSuffix = " - 阿里巴巴",
     .kindMarker = {},
     .description = {.progressBefore = 50,
                     .marker = "data-tfs-url=",
@@ -92,12 +110,16 @@ constexpr Marketplace kAlibaba1688 = {
               .location = {"delivery-addr\">", "</span>"},
               .locationDrop = " ",
               .price = {"\"price\">", "</"},
-              .priceMayBeMissing = true},
+              .priceMayBeMissing = true,
+              .categoryFirst = {},
+              .locationFallback = {"class=\"location\">", "</span>"},
+              .priceNumberMarkers = kAlibabaPriceNumberMarkers},
     .thumbnailLists = kAlibabaThumbnails,
 };
 
 constexpr const Marketplace* kDescriptionOrder[] = {&kTaobao, &kTmall, &kAlibaba1688};
 constexpr const Marketplace* kPageKindOrder[] = {&kTmall, &kTaobao, &kAlibaba1688};
+constexpr const Marketplace* kTitleSuffixOrder[] = {&kTaobao, &kAlibaba1688};
 constexpr const ThumbnailList* kThumbnailOrder[] = {&kTaobaoThumbnails[0], &kTaobaoThumbnails[1],
                                                     &kAlibabaThumbnails[0]};
 
@@ -109,6 +131,10 @@ std::span<const Marketplace* const> DescriptionOrder() {
 
 std::span<const Marketplace* const> PageKindOrder() {
   return kPageKindOrder;
+}
+
+std::span<const Marketplace* const> TitleSuffixOrder() {
+  return kTitleSuffixOrder;
 }
 
 std::span<const ThumbnailList* const> ThumbnailOrder() {

@@ -35,6 +35,12 @@ struct FactRules {
   std::string_view locationDrop;
   CutMarkers price;
   bool priceMayBeMissing = false;  // a page without the price marker gets the price "0"
+  // Read first when the page holds its start: a category cut that no hash can start early.
+  CutMarkers categoryFirst;
+  // Read when the cuts above give no location.
+  CutMarkers locationFallback;
+  // When the price cut gives no number: the first number after one of these markers.
+  std::span<const std::string_view> priceNumberMarkers;
 };
 
 // A way item pages list their main pictures: when the page holds the test marker, the list
@@ -53,6 +59,13 @@ struct ThumbnailList {
 
 struct Marketplace {
   PageKind kind;
+  // The host of the marketplace's item pages, which decides the page kind before any marker;
+  // empty when it is a build setting (the 1688 item host). Sub-hosts count where allowed.
+  std::string_view itemHost;
+  bool itemSubHosts = false;
+  // Removed from the title, in the order of TitleSuffixOrder; empty when it is a build setting
+  // (the Tmall title suffix).
+  std::string_view titleSuffix;  // UTF-8
   // The page is of this kind when it holds the marker; empty: every page not claimed before.
   std::string_view kindMarker;
   DescriptionLocator description;
@@ -72,6 +85,10 @@ std::span<const Marketplace* const> PageKindOrder();
 
 // The thumbnail lists in the order their tests are made; the first that holds is used.
 std::span<const ThumbnailList* const> ThumbnailOrder();
+
+// The marketplaces whose title suffixes are removed, in this order; the Tmall title suffix
+// setting goes after the first.
+std::span<const Marketplace* const> TitleSuffixOrder();
 
 // The rules of one page kind.
 const Marketplace& MarketplaceOf(PageKind kind);

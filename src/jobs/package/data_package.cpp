@@ -44,7 +44,7 @@ void RunDataPackage(HarvestContext& context) {
   CsvRow row;
   row.Bare(ItemTitle(page, settings.tmallTitleSuffix));
 
-  const PageKind kind = PageKindOf(page);
+  const PageKind kind = PageKindOf(state.GetText(TextControl::编辑框4), page, settings);
   const CategoryAndShop categoryAndShop = ItemCategoryAndShop(page, kind);
   row.Bare(categoryAndShop.category);
   row.Bare(categoryAndShop.shopId);

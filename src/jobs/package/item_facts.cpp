@@ -1,6 +1,7 @@
 #include "jobs/package/item_facts.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "base/codepage.h"
@@ -20,7 +21,6 @@ constexpr int kCityBytes = 4;
 constexpr std::string_view kPriceRangeSeparator = " - ";
 
 // Title clean-up: removed in this order; the Tmall suffix (a setting) goes after the first.
-constexpr std::string_view kTaobaoTitleSuffix = "-淘宝网";  // UTF-8
 constexpr std::string_view kTitleRemovalsAfterSuffix[] = {"...", "-"};
 constexpr CutMarkers kTitle = {"<title>", "</title>"};
 
@@ -97,6 +97,61 @@ Text NamedFact(std::string_view pageText, std::string_view marker) {
   return fact;
 }
 
+bool StartsWithDigit(std::string_view text) {
+  return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
+// The number ("12", "12.50") that follows an occurrence of `marker` after blanks and currency
+// signs, from the first occurrence that has one. Each occurrence is looked at for a few bytes
+// only.
+Text FirstNumberAfter(std::string_view text, std::string_view marker) {
+  constexpr std::size_t kLookAhead = 16;
+  const std::string_view signs[] = {" ", "\t", "\r", "\n", "&yen;", "\xA3\xA4", "\xA1\xEA"};
+  std::size_t found = marker.empty() ? std::string_view::npos : text.find(marker);
+  while (found != std::string_view::npos) {
+    std::size_t at = found + marker.size();
+    const std::size_t limit = std::min(text.size(), at + kLookAhead);
+    bool skipped = true;
+    while (skipped && at < limit) {
+      skipped = false;
+      for (std::string_view sign : signs) {
+        if (text.substr(at).starts_with(sign)) {
+          at += sign.size();
+          skipped = true;
+          break;
+        }
+      }
+    }
+    std::size_t end = at;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+      ++end;
+    if (end > at) {
+      if (end + 1 < text.size() && text[end] == '.' && text[end + 1] >= '0' &&
+          text[end + 1] <= '9') {
+        ++end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+          ++end;
+      }
+      return Text(text.substr(at, end - at));
+    }
+    found = text.find(marker, found + marker.size());
+  }
+  return {};
+}
+
+// The host of an address, in lower case: after "://" up to the port, path, query or fragment.
+std::string AddressHost(std::string_view address) {
+  const std::size_t scheme = address.find("://");
+  std::string_view rest = scheme == std::string_view::npos ? address : address.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of(":/?#"));
+  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos)
+    rest = rest.substr(at + 1);
+  std::string host(rest);
+  for (char& c : host)
+    c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  return host;
+}
+
 }  // namespace
 
 Text Cut(std::string_view text, std::string_view start, std::string_view end) {
@@ -153,10 +208,33 @@ PageKind PageKindOf(std::string_view pageText) {
   return PageKindOrder().back()->kind;
 }
 
+PageKind PageKindOf(std::string_view address, std::string_view pageText,
+                    const JobSettings& settings) {
+  const std::string host = AddressHost(address);
+  for (const Marketplace* marketplace : PageKindOrder()) {
+    const std::string_view itemHost =
+        marketplace->itemHost.empty() && marketplace->kind == PageKind::Alibaba1688
+            ? std::string_view(settings.itemHost1688)
+            : marketplace->itemHost;
+    if (itemHost.empty())
+      continue;
+    if (host == itemHost ||
+        (marketplace->itemSubHosts && host.size() > itemHost.size() && host.ends_with(itemHost) &&
+         host[host.size() - itemHost.size() - 1] == '.')) {
+      return marketplace->kind;
+    }
+  }
+  return PageKindOf(pageText);
+}
+
 Text ItemTitle(std::string_view pageText, std::string_view tmallTitleSuffix) {
   Text title = Cut(pageText, kTitle.start, kTitle.end);
-  title = TextReplace(title, Gbk(kTaobaoTitleSuffix));
-  title = TextReplace(title, tmallTitleSuffix);
+  const std::span<const Marketplace* const> suffixOrder = TitleSuffixOrder();
+  for (std::size_t i = 0; i < suffixOrder.size(); ++i) {
+    title = TextReplace(title, Gbk(suffixOrder[i]->titleSuffix));
+    if (i == 0)
+      title = TextReplace(title, tmallTitleSuffix);
+  }
   for (std::string_view removal : kTitleRemovalsAfterSuffix)
     title = TextReplace(title, removal);
   return title;
@@ -164,7 +242,9 @@ Text ItemTitle(std::string_view pageText, std::string_view tmallTitleSuffix) {
 
 CategoryAndShop ItemCategoryAndShop(std::string_view pageText, PageKind kind) {
   const FactRules& rules = MarketplaceOf(kind).facts;
-  return {CutOrAbsent(pageText, rules.category), CutOrAbsent(pageText, rules.shopId)};
+  const CutMarkers category =
+      Contains(pageText, rules.categoryFirst.start) ? rules.categoryFirst : rules.category;
+  return {CutOrAbsent(pageText, category), CutOrAbsent(pageText, rules.shopId)};
 }
 
 Text ItemLocation(std::string_view pageText, PageKind kind, const JobSettings& settings) {
@@ -177,6 +257,8 @@ Text ItemLocation(std::string_view pageText, PageKind kind, const JobSettings& s
     const Text document = address.empty() ? Text() : AsText(JobFetchBytes(settings, address));
     location = Cut(document, rules.location.start, rules.location.end);
   }
+  if (location.empty() && !rules.locationFallback.start.empty())
+    location = Cut(pageText, rules.locationFallback.start, rules.locationFallback.end);
   if (!rules.locationDrop.empty())
     location = TextReplace(location, rules.locationDrop);
   return location;
@@ -191,9 +273,15 @@ Text ItemPrice(std::string_view pageText, PageKind kind) {
   if (rules.priceMayBeMissing && !Contains(pageText, rules.price.start)) {
     return Text(kAbsentFact);
   }
-  const Text price = Cut(pageText, rules.price.start, rules.price.end);
+  Text price = Cut(pageText, rules.price.start, rules.price.end);
   if (Contains(price, kPriceRangeSeparator))
-    return FirstItem(price, kPriceRangeSeparator);
+    price = FirstItem(price, kPriceRangeSeparator);
+  if (!StartsWithDigit(price)) {
+    for (std::string_view marker : rules.priceNumberMarkers) {
+      if (Text number = FirstNumberAfter(pageText, marker); !number.empty())
+        return number;
+    }
+  }
   return price;
 }
 

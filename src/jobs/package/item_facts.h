@@ -33,6 +33,11 @@ bool PassesPackageGate(const WindowState& state, const JobSettings& settings,
 // 天猫 before 淘宝; every other page is taken as a 1688 page.
 PageKind PageKindOf(std::string_view pageText);
 
+// The kind by the host of the item address first: the 淘宝 and 天猫 item hosts (天猫 with its
+// sub-hosts) and the 1688 item host setting; the markers of the page decide for other hosts.
+PageKind PageKindOf(std::string_view address, std::string_view pageText,
+                    const JobSettings& settings);
+
 // The page title without the marketplaces' suffixes, "..." and every "-".
 Text ItemTitle(std::string_view pageText, std::string_view tmallTitleSuffix);
 
