@@ -17,6 +17,7 @@
 #include "jobs/job_settings.h"
 #include "jobs/launcher.h"
 #include "jobs/window_state.h"
+#include "web/fetch.h"
 
 namespace {
 
@@ -77,6 +78,16 @@ int main(int argc, char** argv) {
   const std::string saveFolder = SaveFolder(options.saveFolder, error);
   if (saveFolder.empty())
     return UsageError(error);
+
+  if (!options.cookiesFile.empty()) {
+    const int cookies = ImportCookies(options.cookies);
+    if (cookies == 0) {
+      return UsageError("the cookies file " + options.cookiesFile +
+                        " holds no cookie in the Netscape format");
+    }
+    std::fprintf(stderr, "kelvrane-cli: %d cookies from %s\n", cookies,
+                 options.cookiesFile.c_str());
+  }
 
   // Lives until the process ends, as in the window program.
   static WindowState state;

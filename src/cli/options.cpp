@@ -10,7 +10,7 @@ namespace kelvrane::cli {
 
 const char* const kUsage =
     "Usage: kelvrane-cli [--save-folder DIR] [--no-page-pictures] [--no-classify] [--no-csv]\n"
-    "                    [--keep-links] [--input FILE] [ADDRESS...]\n"
+    "                    [--keep-links] [--input FILE] [--cookies FILE] [ADDRESS...]\n"
     "\n"
     "Downloads what each ADDRESS names, one address after another, as the window's download\n"
     "button does: the one picture of a picture address (ending in .jpg, .gif, .png or _.webp),\n"
@@ -26,6 +26,9 @@ const char* const kUsage =
     "  --keep-links        keep the links in the data package's description\n"
     "  --input FILE        also take the addresses in FILE, one on each line, after those\n"
     "                      on the command line; empty lines are skipped\n"
+    "  --cookies FILE      send the cookies of FILE (a cookies.txt in the Netscape format, as\n"
+    "                      browsers' cookie-export tools write it) with every request, so\n"
+    "                      that pages shown in full only to a signed-in browser come whole\n"
     "  --help              show this text and exit\n"
     "  --                  everything after it is an address\n"
     "\n"
@@ -132,7 +135,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (known)
       continue;
-    if (argument == "--save-folder" || argument == "--input") {
+    if (argument == "--save-folder" || argument == "--input" || argument == "--cookies") {
       if (i + 1 >= arguments.size()) {
         result.error = argument + " needs a value";
         return result;
@@ -144,6 +147,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       if (argument == "--save-folder") {
         options.saveFolder = value;
+      } else if (argument == "--cookies") {
+        options.cookiesFile = value;
       } else {
         inputFiles.push_back(value);
       }
@@ -154,6 +159,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (options.help)
     return result;
+  if (!options.cookiesFile.empty() && !ReadFile(options.cookiesFile, options.cookies)) {
+    result.error = "cannot read the cookies file " + options.cookiesFile;
+    return result;
+  }
   for (const std::string& path : inputFiles) {
     std::string content;
     if (!ReadFile(path, content)) {

@@ -13,6 +13,8 @@ struct Options {
   bool classify = true;                // 选择框2
   bool csv = true;                     // 选择框3
   bool removeLinks = true;             // 选择框4
+  std::string cookiesFile;             // UTF-8 as given; empty: no cookies file
+  std::string cookies;                 // the cookies file's content
   std::vector<std::string> addresses;  // UTF-8: the arguments, then the --input lines
 };
 

@@ -4,6 +4,7 @@
 #include <sys/mman.h>  // madvise, where the system has it
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -165,6 +166,43 @@ FetchResult FetchChecked(std::string_view address, const FetchLimits& limits) {
   } catch (...) {
     return {};  // nothing escapes a fetch
   }
+}
+
+int ImportCookies(std::string_view netscapeText) {
+  constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
+  constexpr std::size_t kCookieTabs = 6;
+  int taken = 0;
+  try {
+    FetchSetup* setup = SharedFetchSetup();
+    if (setup == nullptr)
+      return 0;
+    web_detail::EasyHandle easy(curl_easy_init());
+    if (!easy)
+      return 0;
+    curl_easy_setopt(easy.get(), CURLOPT_SHARE, setup->share);
+    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
+    std::size_t from = 0;
+    while (from < netscapeText.size()) {
+      std::size_t end = netscapeText.find('\n', from);
+      if (end == std::string_view::npos)
+        end = netscapeText.size();
+      std::string_view line = netscapeText.substr(from, end - from);
+      from = end + 1;
+      if (line.ends_with('\r'))
+        line.remove_suffix(1);
+      const bool comment = line.starts_with('#') && !line.starts_with(kHttpOnlyPrefix);
+      if (line.empty() || comment || line.find('\0') != std::string_view::npos ||
+          static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) != kCookieTabs) {
+        continue;
+      }
+      const std::string cookie(line);
+      if (curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, cookie.c_str()) == CURLE_OK)
+        ++taken;
+    }
+  } catch (...) {
+    // Out of memory: the cookies taken so far stay.
+  }
+  return taken;
 }
 
 Bytes FetchBytes(std::string_view address, const FetchLimits& limits) {

@@ -38,6 +38,12 @@ struct FetchResult {
 // off or stalls gives the part that arrived.
 Bytes FetchBytes(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits);
 
+// Adds the cookies of a cookies file in the Netscape format (what browsers' cookie-export tools
+// write: one cookie a line, seven fields apart by tabs; "#" starts a comment line, except the
+// "#HttpOnly_" prefix of a cookie line) to the cookie store that every fetch of the process
+// shares. Gives how many cookies were taken; their values are never shown anywhere.
+int ImportCookies(std::string_view netscapeText);
+
 // As FetchBytes, also telling whether the answer was a success.
 FetchResult FetchChecked(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits);
 

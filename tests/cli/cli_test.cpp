@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -303,6 +304,57 @@ TEST_F(CliTest, HelpDocumentsTheExitStatusForFailures) {
   EXPECT_NE(run.out.find("3 when no address was rejected but a job finished with failures"),
             std::string::npos)
       << run.out;
+}
+
+// A cookies file in the Netscape format reaches every request; its values are never printed.
+TEST(CliCookiesTest, CookiesFileIsSentAndNeverShown) {
+  LoopbackServer server;
+  std::mutex mutex;
+  std::vector<std::string> cookieHeaders;
+  server.server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(mutex);
+    cookieHeaders.push_back(request.get_header_value("Cookie"));
+    response.set_content("<html></html>", "text/html; charset=GBK");
+  });
+  server.Start();
+  const fs::path folder = MakeTempFolder("cli-cookies");
+  std::ofstream(folder / "cookies.txt", std::ios::binary) << "# Netscape HTTP Cookie File\r\n\r\n"
+                                        << "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsecret42\r\n"
+                                        << "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\ttk\thidden7\n"
+                                        << "other.test\tTRUE\t/\tFALSE\t0\tx\tnot-for-here\n"
+                                        << "broken line without tabs\n";
+  const CliRun run = RunCli(folder, {"--cookies", "cookies.txt", server.Url("/item.htm?id=1")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(cookieHeaders.empty());
+    for (const std::string& header : cookieHeaders) {
+      EXPECT_NE(header.find("sid=secret42"), std::string::npos) << header;
+      EXPECT_NE(header.find("tk=hidden7"), std::string::npos) << header;
+      EXPECT_EQ(header.find("not-for-here"), std::string::npos) << header;
+    }
+  }
+  EXPECT_NE(run.err.find("3 cookies"), std::string::npos) << run.err;
+  for (const std::string& output : {run.out, run.err}) {
+    EXPECT_EQ(output.find("secret42"), std::string::npos);
+    EXPECT_EQ(output.find("hidden7"), std::string::npos);
+  }
+}
+
+TEST(CliCookiesTest, MissingUnreadableOrEmptyCookiesFileIsAUsageError) {
+  const fs::path folder = MakeTempFolder("cli-cookies");
+  std::ofstream(folder / "empty.txt", std::ios::binary) << "# Netscape HTTP Cookie File\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"missing.txt", "cannot read the cookies file missing.txt"},
+      {".", "cannot read the cookies file ."},
+      {"empty.txt", "the cookies file empty.txt holds no cookie"},
+  };
+  for (const auto& [file, message] : cases) {
+    const CliRun run = RunCli(folder, {"--cookies", file, "http://127.0.0.1:1/item.htm?id=1"});
+    EXPECT_EQ(run.status, 2) << file;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(FileTree(folder).size(), 1u) << file;  // nothing written
+  }
 }
 
 }  // namespace
