@@ -39,11 +39,23 @@ TEST(DeclaredCharsetTest, HeaderFirstThenTheFirstMetaTag) {
 }
 
 TEST(PageTextTest, ConvertsOnlyWhatIsDeclaredUtf8) {
-  FetchResult utf8{Bytes("\xEF\xBB\xBF<p>纯棉😀</p>"), 200, true, "text/html; charset=utf-8"};
+  const FetchResult utf8{.body = Bytes("<p>纯棉😀</p>"),
+                         .status = 200,
+                         .complete = true,
+                         .contentType = "text/html; charset=utf-8"};
   EXPECT_EQ(PageText(utf8), Gbk("<p>纯棉?</p>"));
-  FetchResult gbk{Bytes(Gbk("<p>纯棉</p>")), 200, true, "text/html; charset=GBK"};
+  const FetchResult gbk{.body = Bytes(Gbk("<p>纯棉</p>")),
+                        .status = 200,
+                        .complete = true,
+                        .contentType = "text/html; charset=GBK"};
   EXPECT_EQ(PageText(gbk), Gbk("<p>纯棉</p>"));
-  FetchResult undeclared{Bytes("<p>\xE7\xBA\xAF</p>"), 200, true, ""};
+  const FetchResult undeclared{
+      .body = Bytes("<p>\xE7\xBA\xAF</p>"), .status = 200, .complete = true};
+  const FetchResult byteOrderMark{.body = Bytes("\xEF\xBB\xBF<p>\xE7\xBA\xAF</p>"),
+                                  .status = 200,
+                                  .complete = true,
+                                  .contentType = "text/html; charset=GBK"};
+  EXPECT_EQ(PageText(byteOrderMark), Gbk("<p>纯</p>"));
   EXPECT_EQ(PageText(undeclared), "<p>\xE7\xBA\xAF</p>");
 }
 
