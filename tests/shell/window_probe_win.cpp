@@ -20,9 +20,11 @@ using namespace kelvrane::shell;
 
 namespace {
 
+// The program makes its window before its start-up checks and shows it after them.
 HWND WaitForWindow(const std::wstring& title, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
-    if (const HWND window = ::FindWindowW(nullptr, title.c_str()))
+    const HWND window = ::FindWindowW(nullptr, title.c_str());
+    if (window != nullptr && ::IsWindowVisible(window))
       return window;
     QThread::msleep(100);
   }
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
 
   const std::wstring title = MainWindowTitle().toStdWString();
   const HWND window = WaitForWindow(title, 90);
-  check(window != nullptr, "a window with the main window's title is open");
+  check(window != nullptr, "a window with the main window's title is on screen");
   if (window == nullptr)
     return 1;
   check(TitleOf(window) == title, "its title is the main window title");
