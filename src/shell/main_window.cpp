@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,11 +19,14 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 #include "base/codepage.h"
 #include "base/files.h"
 #include "base/platform.h"
+#include "base/text.h"
 #include "jobs/address_box.h"
+#include "jobs/cookies_file.h"
 #include "shell/artwork.h"
 #include "shell/help.h"
 #include "shell/panel_tools.h"
@@ -226,8 +230,17 @@ MainWindow::MainWindow(WindowState& state, Options options)
       survey.exec();
     };
   }
+  if (!options_.pickCookiesFile) {
+    options_.pickCookiesFile = [this] {
+      const QString chosen =
+          QFileDialog::getOpenFileName(this, QStringLiteral("导入Cookie文件"), QString(),
+                                       QStringLiteral("Cookie文件 (*.txt);;所有文件 (*)"));
+      return chosen.isEmpty() ? Text() : Utf8ToGbk(chosen.toStdString());
+    };
+  }
   BuildForm();
   BuildMenu();
+  ImportRememberedCookies();
   launcher_ = std::make_unique<DownloadLauncher>(state_, options_.jobSettings, options_.showSurvey,
                                                  options_.startWorker);
 }
@@ -374,7 +387,28 @@ void MainWindow::BuildMenu() {
   item(U(s.sponsorCaption), [this] { Open(options_.settings.sponsorPage); });
   menu_->addSeparator();
   item(QStringLiteral("使用帮助"), [] { OpenHelp(); });
+  item(QStringLiteral("导入Cookie文件…"), [this] { OnImportCookies(); });
   item(QStringLiteral("关闭程序"), [this] { OnCloseProgram(); });
+}
+
+void MainWindow::ImportRememberedCookies() {
+  const std::optional<CookiesImport> imported = ImportRememberedCookiesFile();
+  if (imported && imported->outcome != CookiesOutcome::Loaded) {
+    state_.AppendToBox(
+        TextControl::编辑框3,
+        TextJoin({CookiesImportMessage(*imported, RememberedCookiesFile()), "\r\n"}));
+  }
+}
+
+void MainWindow::OnImportCookies() {
+  const Text path = options_.pickCookiesFile();
+  if (path.empty())
+    return;
+  const CookiesImport imported = ImportCookiesFile(path);
+  Text message = CookiesImportMessage(imported, path);
+  if (imported.outcome == CookiesOutcome::Loaded && !RememberCookiesFile(path))
+    message += Gbk("（未能记住该文件，下次启动时需要重新导入）");
+  ShowMessage(message);
 }
 
 void MainWindow::Open(const std::string& utf8Address) {

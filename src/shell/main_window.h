@@ -61,6 +61,9 @@ class MainWindow : public QWidget {
     std::function<void()> endProgram;
     // The clock of the support-contact hour rule.
     std::function<Moment()> now;
+    // Asks for the cookies file to import ("导入Cookie文件…"): its path, or empty when the user
+    // chose none; the default shows a file dialog.
+    std::function<Text()> pickCookiesFile;
   };
 
   MainWindow(WindowState& state, Options options);
@@ -92,6 +95,8 @@ class MainWindow : public QWidget {
   void OnFeedback();
   void OnServicePicture();
   void OnCloseProgram();
+  // "导入Cookie文件…": imports the chosen cookies file and remembers it for the next start.
+  void OnImportCookies();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +115,8 @@ class MainWindow : public QWidget {
   void BindState();
   void WireHandlers();
   void BuildMenu();
+  // Imports the cookies file remembered by an earlier import; a failure is told in the log.
+  void ImportRememberedCookies();
   template <class T>
   T* Control(const char* name) const;
   void Open(const std::string& utf8Address);

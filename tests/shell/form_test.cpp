@@ -8,14 +8,21 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 
 #include "base/clock.h"
 #include "base/files.h"
+#include "base/text.h"
 #include "jobs/address_box.h"
+#include "jobs/cookies_file.h"
 #include "shell/artwork.h"
 #include "shell/main_window.h"
 #include "shell/widgets.h"
 #include "shell_test_support.h"
+#include "support/loopback_server.h"
+#include "web/fetch.h"
 
 using namespace kelvrane;
 using namespace kelvrane::shell;
@@ -116,6 +123,7 @@ class FormTest : public QObject {
   int surveysShown_ = 0;
   int programEnds_ = 0;
   int hour_ = 12;
+  std::string cookiesToPick_;  // what the cookies file dialog answers (UTF-8)
 
   template <class T = QWidget>
   T* Control(const char* name) {
@@ -130,6 +138,11 @@ class FormTest : public QObject {
     QCoreApplication::sendEvent(w, &in);
   }
   Text Address() { return state_->GetText(TextControl::编辑框4); }
+  // Closes the window as cleanup() does, but keeps what the test left in the data folder.
+  void cleanupWindowOnly() {
+    window_.reset();
+    state_.reset();
+  }
 
  private slots:
   void init() {
@@ -149,6 +162,7 @@ class FormTest : public QObject {
       m.hour = hour_;
       return m;
     };
+    options.pickCookiesFile = [this] { return Utf8ToGbk(cookiesToPick_); };
     window_ = std::make_unique<MainWindow>(*state_, options);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -157,6 +171,10 @@ class FormTest : public QObject {
   void cleanup() {
     window_.reset();
     state_.reset();
+    // A cookies file remembered by a test is not loaded by the next one.
+    std::error_code ignored;
+    std::filesystem::remove(NativePath(TextJoin({WindowsFolder(), "cookies_file.txt"})), ignored);
+    cookiesToPick_.clear();
   }
 
   void formHasEveryControlInPlace() {
@@ -234,6 +252,91 @@ class FormTest : public QObject {
     QCOMPARE(workersStarted_, 1);
   }
 
+  // "导入Cookie文件…" loads a Netscape cookies file into the cookie store of every fetch, tells
+  // how many cookies came or why none did, and remembers a file that gave cookies; the next
+  // window loads the remembered file at its start. No cookie value is ever shown.
+  void importedCookiesFileIsSentRememberedAndLoadedAtStart() {
+    test::LoopbackServer server;
+    std::mutex mutex;
+    std::string cookieHeader;
+    server.server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex);
+      cookieHeader = request.get_header_value("Cookie");
+      response.set_content("ok", "text/plain");
+    });
+    server.Start();
+    auto sentCookies = [&] {
+      FetchBytes(server.Url("/item.htm?id=1"));
+      std::lock_guard lock(mutex);
+      return cookieHeader;
+    };
+    const std::filesystem::path folder = test::MakeTempFolder("cookies");
+    auto write = [&](const char* name, const std::string& content) {
+      std::ofstream(folder / name, std::ios::binary) << content;
+      return (folder / name).string();
+    };
+    const std::string good = write("cookies.txt",
+                                   "# Netscape HTTP Cookie File\n"
+                                   "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tvalue-one\n"
+                                   "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\ttk\tvalue-two\n");
+    const std::string none = write("none.txt", "# Netscape HTTP Cookie File\nno cookie here\n");
+    const std::string empty = write("empty.txt", "");
+    const std::string missing = (folder / "missing.txt").string();
+    const QAction* importItem = window_->popupMenu()->actions().at(8);
+    QCOMPARE(importItem->text(), QStringLiteral("导入Cookie文件…"));
+
+    struct Case {
+      std::string file;
+      std::string message;  // empty: no message
+    };
+    const std::vector<Case> failures = {
+        {"", ""},
+        {missing, "信息：|找不到Cookie文件：" + missing},
+        {folder.string(),
+         "信息：|无法读取Cookie文件（文件为空或没有读取权限）：" + folder.string()},
+        {empty, "信息：|无法读取Cookie文件（文件为空或没有读取权限）：" + empty},
+        {none, "信息：|Cookie文件中没有Netscape格式的Cookie：" + none},
+    };
+    for (const Case& c : failures) {
+      calls_ = test::RecordWindowCalls();
+      cookiesToPick_ = c.file;
+      window_->popupMenu()->actions().at(8)->trigger();
+      QCOMPARE(calls_->Messages(), c.message.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{c.message});
+      QVERIFY(RememberedCookiesFile().empty());
+    }
+    QVERIFY(sentCookies().find("sid=") == std::string::npos);
+
+    calls_ = test::RecordWindowCalls();
+    cookiesToPick_ = good;
+    window_->popupMenu()->actions().at(8)->trigger();
+    QCOMPARE(calls_->Messages(), std::vector<std::string>{"信息：|已导入2个Cookie：" + good});
+    QCOMPARE(GbkToUtf8(RememberedCookiesFile()), good);
+    const std::string header = sentCookies();
+    QVERIFY2(header.find("sid=value-one") != std::string::npos, header.c_str());
+    QVERIFY2(header.find("tk=value-two") != std::string::npos, header.c_str());
+
+    // The next start loads the remembered file as it is then.
+    write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tlater\tvalue-three\n");
+    cleanupWindowOnly();
+    init();
+    QVERIFY2(sentCookies().find("later=value-three") != std::string::npos, cookieHeader.c_str());
+    QCOMPARE(Control<QPlainTextEdit>("编辑框3")->toPlainText(), QString());
+
+    // A remembered file that has gone is named in the log at the start.
+    std::filesystem::remove(good);
+    cleanupWindowOnly();
+    init();
+    QCOMPARE(state_->GetText(TextControl::编辑框3),
+             TextJoin({Gbk("找不到Cookie文件："), Utf8ToGbk(good), "\r\n"}));
+    QCOMPARE(GbkToUtf8(RememberedCookiesFile()), good);
+
+    for (const std::string& shown : calls_->Messages()) {
+      for (const char* value : {"value-one", "value-two", "value-three"})
+        QVERIFY2(shown.find(value) == std::string::npos, shown.c_str());
+    }
+  }
+
   void popupMenuItemsInOrder() {
     QMenu* menu = window_->popupMenu();
     QCOMPARE(menu->title(), QStringLiteral("右键菜单"));
@@ -243,9 +346,9 @@ class FormTest : public QObject {
       QVERIFY(action->isEnabled());
       QVERIFY(action->shortcut().isEmpty());
     }
-    QCOMPARE(captions,
-             (QStringList{"打开作者淘宝店", "收藏作者淘宝店", "-", "打开官方网站", "下载新版本",
-                          Utf(window_->settings().sponsorCaption), "-", "使用帮助", "关闭程序"}));
+    QCOMPARE(captions, (QStringList{"打开作者淘宝店", "收藏作者淘宝店", "-", "打开官方网站",
+                                    "下载新版本", Utf(window_->settings().sponsorCaption), "-",
+                                    "使用帮助", "导入Cookie文件…", "关闭程序"}));
   }
 
   void popupMenuOpensFromBackgroundCanvasAndGroupLabel() {
