@@ -12,7 +12,8 @@ then runs in a private mount namespace in which that authority is the system's C
 
 It prints one row per page: main, property and description pictures saved at full size
 against truth.json, whether the description address was requested, and the facts of the CSV
-row that are right. Pages whose truth.json names a "declared_charset" are served a second
+row that are right, and how many of the main and property pictures the data package stored as
+.tbi files. Pages whose truth.json names a "declared_charset" are served a second
 time re-encoded into that character set (second table).
 
 Usage: tools/real_pages.py [--cli PATH] [--pages DIR] [--keep DIR] [--cookies FILE]
@@ -233,6 +234,10 @@ def run_page(folder, truth, page_bytes, content_type, args, authority, scratch):
     truth_facts = truth.get("facts", {})
     right = [name for name, value in truth_facts.items() if facts.get(name) == value]
     result["facts"] = (len(right), len(truth_facts))
+    # The data package's pictures (.tbi files): the main and property pictures among them.
+    package = {target for target, files in saved.items() if any(f.endswith(".tbi") for f in files)}
+    gallery = [path_of(p) for p in truth["main"] + truth["property"]]
+    result["package"] = (sum(1 for p in gallery if p in package), len(gallery))
     result["facts_seen"] = {name: facts.get(name) for name in truth_facts}
     if args.keep:
         target = pathlib.Path(args.keep) / (folder.name + ("-" + content_type.split("=")[-1]))
@@ -243,16 +248,18 @@ def run_page(folder, truth, page_bytes, content_type, args, authority, scratch):
 
 def print_table(title, rows):
     print(title)
-    header = "%-22s %9s %9s %14s %6s %7s" % ("page", "main", "property", "desc (in/any)", "desc?", "facts")
+    header = "%-22s %9s %9s %14s %6s %7s %9s" % ("page", "main", "property", "desc (in/any)", "desc?",
+                                               "facts", ".tbi")
     print(header)
     print("-" * len(header))
-    totals = [0] * 9
+    totals = [0] * 11
     for name, r in rows:
         m, p, d, f = r["main"], r["property"], r["description"], r["facts"]
         found = {None: "-", True: "yes", False: "no"}[r["desc_found"]]
-        print("%-22s %4d/%-4d %4d/%-4d %5d/%d/%-5d %6s %3d/%-3d" % (
-            name, m[0], m[1], p[0], p[1], d[0], d[1], d[2], found, f[0], f[1]))
-        for i, v in enumerate((m[0], m[1], p[0], p[1], d[0], d[1], d[2], f[0], f[1])):
+        k = r["package"]
+        print("%-22s %4d/%-4d %4d/%-4d %5d/%d/%-5d %6s %3d/%-3d %4d/%-4d" % (
+            name, m[0], m[1], p[0], p[1], d[0], d[1], d[2], found, f[0], f[1], k[0], k[1]))
+        for i, v in enumerate((m[0], m[1], p[0], p[1], d[0], d[1], d[2], f[0], f[1], k[0], k[1])):
             totals[i] += v
         wrong = {k: (v or "")[:40] for k, v in r["facts_seen"].items()}
         if f[1] and f[0] < f[1]:
@@ -261,8 +268,8 @@ def print_table(title, rows):
     t = totals
     found = sum(1 for _, r in rows if r["desc_found"])
     named = sum(1 for _, r in rows if r["desc_found"] is not None)
-    print("%-22s %4d/%-4d %4d/%-4d %5d/%d/%-5d %3d/%-2d %3d/%-3d" % (
-        "all", t[0], t[1], t[2], t[3], t[4], t[5], t[6], found, named, t[7], t[8]))
+    print("%-22s %4d/%-4d %4d/%-4d %5d/%d/%-5d %3d/%-2d %3d/%-3d %4d/%-4d" % (
+        "all", t[0], t[1], t[2], t[3], t[4], t[5], t[6], found, named, t[7], t[8], t[9], t[10]))
     print()
 
 

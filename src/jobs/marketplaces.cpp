@@ -34,6 +34,12 @@ constexpr ThumbnailList kAlibabaThumbnails[] = {
      .freshPackageFolder = true},
 };
 
+// The gallery of 淘宝 and 天猫 item pages.
+constexpr PictureList kTaobaoPictureLists[] = {{.list = {"id=\"J_UlThumb\"", "</ul>"}}};
+// The gallery (thumbnails and their data-imgs JSON) and the gallery's JSON in a script.
+constexpr PictureList kAlibabaPictureLists[] = {{.list = {"nav nav-tabs fd-clr", "</ul>"}},
+                                                {.list = {"\"offerImgList\":[", "]"}}};
+
 constexpr std::string_view kTaobaoDescriptionKeys[] = {"\"apiItemDesc\"", "g_config.dynamicScript(",
                                                        "descUrl"};
 constexpr std::string_view kTmallDescriptionKeys[] = {"\"descUrl\"", "\"httpsDescUrl\""};
@@ -65,6 +71,7 @@ constexpr Marketplace kTaobao = {
               .locationFallback = {"id=\"J-From\">", "</span>"},
               .priceNumberMarkers = {}},
     .thumbnailLists = kTaobaoThumbnails,
+    .pictureLists = kTaobaoPictureLists,
 };
 
 constexpr Marketplace kTmall = {
@@ -90,6 +97,7 @@ constexpr Marketplace kTmall = {
               .locationFallback = {},
               .priceNumberMarkers = kTmallPriceNumberMarkers},
     .thumbnailLists = {},
+    .pictureLists = {},
 };
 
 constexpr Marketplace kAlibaba1688 = {
@@ -115,6 +123,7 @@ constexpr Marketplace kAlibaba1688 = {
               .locationFallback = {"class=\"location\">", "</span>"},
               .priceNumberMarkers = kAlibabaPriceNumberMarkers},
     .thumbnailLists = kAlibabaThumbnails,
+    .pictureLists = kAlibabaPictureLists,
 };
 
 constexpr const Marketplace* kDescriptionOrder[] = {&kTaobao, &kTmall, &kAlibaba1688};
@@ -122,6 +131,8 @@ constexpr const Marketplace* kPageKindOrder[] = {&kTmall, &kTaobao, &kAlibaba168
 constexpr const Marketplace* kTitleSuffixOrder[] = {&kTaobao, &kAlibaba1688};
 constexpr const ThumbnailList* kThumbnailOrder[] = {&kTaobaoThumbnails[0], &kTaobaoThumbnails[1],
                                                     &kAlibabaThumbnails[0]};
+constexpr const PictureList* kPictureListOrder[] = {
+    &kTaobaoPictureLists[0], &kAlibabaPictureLists[0], &kAlibabaPictureLists[1]};
 
 }  // namespace
 
@@ -139,6 +150,10 @@ std::span<const Marketplace* const> TitleSuffixOrder() {
 
 std::span<const ThumbnailList* const> ThumbnailOrder() {
   return kThumbnailOrder;
+}
+
+std::span<const PictureList* const> PictureListOrder() {
+  return kPictureListOrder;
 }
 
 const Marketplace& MarketplaceOf(PageKind kind) {

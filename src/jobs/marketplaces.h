@@ -57,6 +57,13 @@ struct ThumbnailList {
   bool freshPackageFolder = false;  // 编辑框2 is read again and the package folder made again
 };
 
+// Today's forms of a main picture list, read when the thumbnail lists give no picture: the
+// list is cut from the page and every picture address in it is taken once, in list order, its
+// size marks removed.
+struct PictureList {
+  CutMarkers list;
+};
+
 struct Marketplace {
   PageKind kind;
   // The host of the marketplace's item pages, which decides the page kind before any marker;
@@ -74,6 +81,7 @@ struct Marketplace {
   std::span<const std::string_view> descriptionKeys;
   FactRules facts;
   std::span<const ThumbnailList> thumbnailLists;
+  std::span<const PictureList> pictureLists;
 };
 
 // The marketplaces in the order their description locators are tried: 淘宝, 天猫, 1688.
@@ -85,6 +93,9 @@ std::span<const Marketplace* const> PageKindOrder();
 
 // The thumbnail lists in the order their tests are made; the first that holds is used.
 std::span<const ThumbnailList* const> ThumbnailOrder();
+
+// Today's picture lists in the order they are tried; the first that gives a picture is used.
+std::span<const PictureList* const> PictureListOrder();
 
 // The marketplaces whose title suffixes are removed, in this order; the Tmall title suffix
 // setting goes after the first.

@@ -318,11 +318,12 @@ TEST(CliCookiesTest, CookiesFileIsSentAndNeverShown) {
   });
   server.Start();
   const fs::path folder = MakeTempFolder("cli-cookies");
-  std::ofstream(folder / "cookies.txt", std::ios::binary) << "# Netscape HTTP Cookie File\r\n\r\n"
-                                        << "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsecret42\r\n"
-                                        << "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\ttk\thidden7\n"
-                                        << "other.test\tTRUE\t/\tFALSE\t0\tx\tnot-for-here\n"
-                                        << "broken line without tabs\n";
+  std::ofstream(folder / "cookies.txt", std::ios::binary)
+      << "# Netscape HTTP Cookie File\r\n\r\n"
+      << "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsecret42\r\n"
+      << "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\ttk\thidden7\n"
+      << "other.test\tTRUE\t/\tFALSE\t0\tx\tnot-for-here\n"
+      << "broken line without tabs\n";
   const CliRun run = RunCli(folder, {"--cookies", "cookies.txt", server.Url("/item.htm?id=1")});
   EXPECT_EQ(run.status, 0) << run.err;
   {

@@ -282,6 +282,29 @@ std::vector<FormCase> CharsetCases() {
   };
 }
 
+// The data package's pictures on today's gallery and property forms: protocol-relative
+// addresses with the item address's scheme, size marks off, each gallery picture once.
+TEST_F(RealFormsTest, DataPackagePicturesFromTodaysGallery) {
+  state_.SetTicked(TickControl::选择框3, true);
+  Serve({"/item.htm?id=7",
+         "<ul id=\"J_UlThumb\"><li><img data-src=\"//{{HOST}}/p/a.jpg_50x50.jpg\" "
+         "src=\"//{{HOST}}/p/a.jpg_50x50.jpg_.webp\"></li></ul><li data-value=\"1:2\"><a "
+         "style=\"background:url(//{{HOST}}/p/c.jpg_40x40q90.jpg) center;\"></a></li>"});
+  for (const char* picture : {"/p/a.jpg", "/p/c.jpg"})
+    shop_.ServePicture(picture);
+  state_.SetText(TextControl::编辑框4, Utf8ToGbk(shop_.Url("/item.htm?id=7")));
+  RunHarvestJob(state_, QuickSettings());
+  EXPECT_EQ(
+      FileTree(save_ / "7_Vantoq" / "7_Vantoqcsv"),
+      (Tree{{"394659692a460258b45a99f1424ea357.tbi", MockMarketplace::PictureBytes("/p/a.jpg")},
+            {"792069DF363C9E9A3737D98E38FFB46E.tbi", MockMarketplace::PictureBytes("/p/c.jpg")}}));
+  const std::string csv = ReadFileBytes(save_ / "7_Vantoq" / "7_Vantoqcsv.csv");
+  EXPECT_NE(csv.find("\"394659692a460258b45a99f1424ea357:0:0:|;"
+                     "792069DF363C9E9A3737D98E38FFB46E:1:0:1:2|;\""),
+            std::string::npos)
+      << csv;
+}
+
 INSTANTIATE_TEST_SUITE_P(Pictures, RealFormsTest, ::testing::ValuesIn(PictureCases()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Descriptions, RealFormsTest, ::testing::ValuesIn(DescriptionCases()),

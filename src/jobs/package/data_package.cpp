@@ -8,6 +8,7 @@
 #include "jobs/package/csv_file.h"
 #include "jobs/package/item_facts.h"
 #include "jobs/package/package_pictures.h"
+#include "jobs/picture_addresses.h"
 #include "jobs/text_helpers.h"
 
 namespace kelvrane {
@@ -80,7 +81,12 @@ void RunDataPackage(HarvestContext& context) {
   row.Bare(kPictureField);
 
   PackageFolder folder = MakePackageFolder(state, context.jobFolderName);
-  const PropertyFacts properties = ReadProperties(page);
+  PropertyFacts properties = ReadProperties(page);
+  // Today's pages name the property pictures protocol-relative and with other size marks.
+  for (PropertyPicture& picture : properties.pictures) {
+    picture.address = StripSizeMarks(
+        ResolveAddress(picture.address, DocumentScheme(state.GetText(TextControl::编辑框4))));
+  }
   const Text propertyEntries = StorePropertyPictures(properties.pictures, folder, context.fetcher,
                                                      FailureReporter(context, folder.error));
   row.Bare(properties.values);

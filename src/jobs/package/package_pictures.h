@@ -48,7 +48,9 @@ Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
 
 // Finds the page's thumbnail list, stores each main picture (lower-case names) and gives their
 // entries in list order. For some list kinds the package folder is made again from a fresh
-// read of 编辑框2; `folder` is then updated.
+// read of 编辑框2; `folder` is then updated. When the thumbnail lists give no picture, the
+// first of today's picture lists that names any gives them (PictureListOrder), each picture
+// once and at full size, a protocol-relative address with the scheme of 编辑框4's address.
 Text StoreMainPictures(std::string_view pageText, const WindowState& state,
                        std::string_view jobFolderName, PackageFolder& folder, JobFetcher& fetcher,
                        const SaveReport& report = {});

@@ -177,6 +177,84 @@ TEST_F(PackagePicturesTest, MainPicturesByThumbnailKind) {
             std::string("pic\0", 4) + "http://i.test/abc.jpg");
 }
 
+struct GalleryCase {
+  std::string description;
+  std::string itemAddress;  // 编辑框4: its scheme goes to protocol-relative addresses
+  std::string page;
+  std::vector<std::string> fetched;
+  std::string entries;
+};
+
+// Today's galleries, read when the thumbnail lists give no picture: each picture once, at full
+// size, in list order.
+TEST_F(PackagePicturesTest, MainPicturesFromTodaysGalleries) {
+  const std::string a = "394659692a460258b45a99f1424ea357";    // a.jpg
+  const std::string b = "efaf98db2eac3a61946ca0282ae6ddd4";    // b.jpg
+  const std::string png = "7bf56751651d56edb989f7cfd64c0006";  // p.png
+  const std::vector<GalleryCase> cases = {
+      {"淘宝 gallery, protocol-relative, each thumbnail twice",
+       "https://item.taobao.com/item.htm?id=1",
+       "<ul id=\"J_UlThumb\"><li><img data-src=\"//i.test/a.jpg_50x50.jpg\" "
+       "src=\"//i.test/a.jpg_50x50.jpg_.webp\"></li><li class=\"tb-selected\"><img "
+       "data-src=\"//i.test/b.jpg_50x50.jpg\" src=\"//i.test/b.jpg_50x50.jpg_.webp\"></li></ul>",
+       {"https://i.test/a.jpg", "https://i.test/b.jpg"},
+       a + ":0:0:|;" + b + ":0:1:|;"},
+      {"天猫 gallery after a sale property list that the thumbnail kind cuts",
+       "http://detail.tmall.com/item.htm?id=1",
+       "<ul><li data-value=\"1:2\" class=\"tb-selected\">x</li></ul><ul id=\"J_UlThumb\">"
+       "<li><img src=\"//i.test/a.jpg_60x60q90.jpg\"></li><li><img "
+       "src=\"https://i.test/p.png_40x40q90.jpg\"></li></ul>",
+       {"http://i.test/a.jpg", "https://i.test/p.png"},
+       a + ":0:0:|;" + png + ":0:1:|;"},
+      {"1688 gallery with data-imgs",
+       "https://detail.1688.com/offer/1.html",
+       "<ul class=\"nav nav-tabs fd-clr\"><li data-imgs=\"{&quot;preview&quot;:&quot;"
+       "https://i.test/a.400x400.jpg&quot;,&quot;original&quot;:&quot;https://i.test/a.jpg&quot;}"
+       "\"><img src=\"https://i.test/a.60x60.jpg\"></li><li data-imgs=\"{&quot;original&quot;:"
+       "&quot;https://i.test/b.jpg&quot;}\"><img src=\"https://i.test/b.60x60.jpg\"></li></ul>",
+       {"https://i.test/a.jpg", "https://i.test/b.jpg"},
+       a + ":0:0:|;" + b + ":0:1:|;"},
+      {"1688 gallery as JSON in a script",
+       "https://detail.1688.com/offer/1.html",
+       "<script>var d={\"offerImgList\":[\"https://i.test/b.jpg\",\"https://i.test/a.jpg\"],"
+       "\"x\":\"https://i.test/p.png\"};</script>",
+       {"https://i.test/b.jpg", "https://i.test/a.jpg"},
+       b + ":0:0:|;" + a + ":0:1:|;"},
+      {"a list without pictures, then the next form",
+       "https://detail.1688.com/offer/1.html",
+       "<ul class=\"nav nav-tabs fd-clr\"><li><a href=\"https://i.test/\">x</a></li></ul>"
+       "\"offerImgList\":[\"//i.test/a.jpg\"]",
+       {"https://i.test/a.jpg"},
+       a + ":0:0:|;"},
+      {"a list that never ends",
+       "https://detail.1688.com/offer/1.html",
+       "\"offerImgList\":[\"https://i.test/a.jpg",
+       {},
+       ""},
+      {"addresses outside every list",
+       "https://item.taobao.com/item.htm?id=1",
+       "<img src=\"//i.test/a.jpg_50x50.jpg\">",
+       {},
+       ""},
+  };
+  for (const char* picture : {"http://i.test/a.jpg", "https://i.test/a.jpg", "https://i.test/b.jpg",
+                              "https://i.test/p.png"}) {
+    fetch_.Picture(picture);
+  }
+  for (const GalleryCase& c : cases) {
+    fetch_.asked.clear();
+    state_.SetText(TextControl::编辑框4, c.itemAddress);
+    PackageFolder folder = MakePackageFolder(state_, "\\9_Vantoq");
+    JobFetcher fetcher(settings_);  // one job per case
+    EXPECT_EQ(StoreMainPictures(c.page, state_, "\\9_Vantoq", folder, fetcher), c.entries)
+        << c.description;
+    fetcher.Finish();
+    EXPECT_EQ(fetch_.asked, c.fetched) << c.description;
+  }
+  EXPECT_EQ(FileBytes("9_Vantoq/9_Vantoqcsv/" + png + ".tbi"),
+            std::string("pic\0", 4) + "https://i.test/p.png");
+}
+
 TEST_F(PackagePicturesTest, KindsTwoAndThreeReadTheSaveFolderAgain) {
   const fs::path later = fs::path(test::MakeTempFolder("later"));
   fs::create_directories(later / "9_Vantoq");
