@@ -7,6 +7,7 @@
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/text.h"
+#include "jobs/page_charset.h"
 #include "jobs/text_helpers.h"
 
 namespace kelvrane {
@@ -254,7 +255,8 @@ Text ItemLocation(std::string_view pageText, PageKind kind, const JobSettings& s
     location = Cut(pageText, rules.location.start, rules.location.end);
   } else {
     const Text address = Cut(pageText, rules.locationAddress.start, rules.locationAddress.end);
-    const Text document = address.empty() ? Text() : AsText(JobFetchBytes(settings, address));
+    // Declared UTF-8, the document becomes GBK Text as the page did.
+    const Text document = address.empty() ? Text() : PageText(JobFetchChecked(settings, address));
     location = Cut(document, rules.location.start, rules.location.end);
   }
   if (location.empty() && !rules.locationFallback.start.empty())

@@ -68,6 +68,25 @@ TEST(RealLocationTest, StatedInThePageWhenTheMarkersGiveNone) {
             Gbk("浙江杭州"));
   EXPECT_EQ(ItemLocation(Gbk("<span id=\"J-From\">浙江金华</span>"), PageKind::Taobao, settings),
             Gbk("浙江金华"));
+  // The second document of a 淘宝 page, declared UTF-8 or not.
+  const std::string page = "<script>{var b=\"http://l.test/loc.js\"}</script>";
+  const std::vector<std::pair<FetchResult, std::string>> documents = {
+      {{.body = Bytes("location:'浙江金华',"),
+        .status = 200,
+        .complete = true,
+        .contentType = "text/javascript; charset=utf-8"},
+       "浙江金华"},
+      {{.body = Bytes(Gbk("location:'浙江金华',")),
+        .status = 200,
+        .complete = true,
+        .contentType = "text/javascript; charset=GBK"},
+       "浙江金华"},
+  };
+  for (const auto& [document, location] : documents) {
+    settings.fetch = [&document](std::string_view, const FetchLimits&) { return document; };
+    EXPECT_EQ(ItemLocation(page, PageKind::Taobao, settings), Gbk(location))
+        << document.contentType;
+  }
 }
 
 TEST(RealTitleTest, AlibabaSuffixGoes) {
