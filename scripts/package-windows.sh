@@ -33,17 +33,19 @@ for program in kelvrane kelvrane-cli; do
   [[ -n $exe ]] || { echo "$program.exe is not built in $build" >&2; exit 1; }
   $triplet-strip -o "$folder/$program.exe" "$exe"
 done
+# DLLs without their symbol tables and debugging sections (the runtime DLLs carry 20 MB of them).
+strip_dll() { $triplet-strip --strip-unneeded -o "$2" "$1"; }
 for dll in "${qt_dlls[@]}"; do
-  cp "$qt/bin/$dll.dll" "$folder/"
+  strip_dll "$qt/bin/$dll.dll" "$folder/$dll.dll"
 done
 for plugin in "${plugins[@]}"; do
   mkdir -p "$folder/$(dirname "$plugin")"
-  cp "$qt/plugins/$plugin.dll" "$folder/$plugin.dll"
+  strip_dll "$qt/plugins/$plugin.dll" "$folder/$plugin.dll"
 done
 for dll in "${runtime_dlls[@]}"; do
   found=$(find "${runtime_dirs[@]}" -maxdepth 1 -name "$dll" -print -quit)
   [[ -n $found ]] || { echo "$dll not found in ${runtime_dirs[*]}" >&2; exit 1; }
-  cp "$found" "$folder/"
+  strip_dll "$found" "$folder/$dll"
 done
 # Qt's own texts in Chinese (buttons of message boxes, edit menus); qt.conf points Qt there.
 mkdir -p "$folder/translations"
