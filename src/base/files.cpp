@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/levels_below.h"
 
 namespace kelvrane {
 
@@ -238,40 +238,14 @@ FileError LevelError(int folder, const std::string& name, int error) {
 
 PlaceBelow OpenPlaceBelow(std::string_view root, std::string_view path) {
   PlaceBelow place;
-  if (UnusablePath(path) || root.find('\0') != std::string_view::npos ||
-      path.substr(0, root.size()) != root) {
-    place.error = EINVAL;
+  const LevelsBelow split = SplitBelow(root, path);
+  if (split.error != 0) {
+    place.error = split.error;
     return place;
   }
-  std::string nativeRoot = NativePath(root);
-  const std::string rest = NativePath(path.substr(root.size()));
-  const bool restStartsLevel = !rest.empty() && rest.front() == '/';
-  if (nativeRoot.empty()) {
-    nativeRoot = restStartsLevel ? "/" : ".";
-  } else if (nativeRoot.back() != '/' && !restStartsLevel) {
-    place.error = EINVAL;  // the rest would lengthen the root's own last name
-    return place;
-  }
-  std::vector<std::string> levels;
-  for (std::size_t start = 0; start <= rest.size();) {
-    const std::size_t slash = std::min(rest.find('/', start), rest.size());
-    if (slash > start) {
-      levels.push_back(rest.substr(start, slash - start));
-    }
-    start = slash + 1;
-  }
-  if (levels.empty()) {
-    place.error = EINVAL;
-    return place;
-  }
-  for (const std::string& level : levels) {
-    if (level == "." || level == "..") {
-      place.error = EINVAL;
-      return place;
-    }
-  }
+  const std::vector<std::string>& levels = split.levels;
   // The root is the user's choice: it, and the path up to it, may be links.
-  FileDescriptor folder(::open(nativeRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor folder(::open(split.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) {
     place.error = errno;
     return place;

@@ -9,10 +9,12 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/codepage.h"
 #include "base/files.h"
+#include "base/levels_below.h"
 
 namespace kelvrane {
 
@@ -25,6 +27,15 @@ class FileHandle {
   ~FileHandle() { Close(); }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle(FileHandle&& other) noexcept
+      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
 
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
@@ -77,11 +88,42 @@ Text GbkFromWide(std::wstring_view wide) {
   return Utf16LeToGbk(bytes);
 }
 
+// The attributes of what an open handle stands for; INVALID_FILE_ATTRIBUTES when unknown.
+DWORD AttributesOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(handle, &info) != 0 ? info.dwFileAttributes
+                                                          : INVALID_FILE_ATTRIBUTES;
+}
+
+// A symbolic link or a junction: opened with FILE_FLAG_OPEN_REPARSE_POINT, the handle stands
+// for the link itself.
+bool IsLink(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Whether a handle opened with `flags` stands for a link rather than what it points at: only
+// when it was opened with FILE_FLAG_OPEN_REPARSE_POINT.
+bool NamesLink(HANDLE handle, DWORD flags) {
+  return (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0 && IsLink(AttributesOf(handle));
+}
+
+// Whether a folder opened with FILE_FLAG_OPEN_REPARSE_POINT from `path` is a link. The handle
+// of a link is the link itself and says so in its attributes. Wine instead opens what a Unix
+// link points at and reports the link only in the attributes of its path; those are asked
+// after the open, so that they can only add a refusal.
+bool IsLinkedFolder(HANDLE handle, const std::wstring& path) {
+  return IsLink(AttributesOf(handle)) || IsLink(::GetFileAttributesW(path.c_str()));
+}
+
+bool IsFolder(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // A regular file on a disk: no folder, pipe or device.
 bool IsDiskFile(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) != 0 &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const DWORD attributes = AttributesOf(file);
+  return ::GetFileType(file) == FILE_TYPE_DISK && attributes != INVALID_FILE_ATTRIBUTES &&
+         !IsFolder(attributes);
 }
 
 // Creates every missing folder of an absolute path.
@@ -127,7 +169,9 @@ FileError ErrorOf(DWORD error) {
 Bytes ReadWide(const std::wstring& path, DWORD flags) {
   FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr));
-  if (!file.valid() || !IsDiskFile(file.get())) {
+  // Opened with FILE_FLAG_OPEN_REPARSE_POINT, the handle of a link stands for the link itself,
+  // which is not read through.
+  if (!file.valid() || !IsDiskFile(file.get()) || NamesLink(file.get(), flags)) {
     return {};
   }
   std::string bytes;
@@ -158,7 +202,16 @@ FileError WriteWide(const std::wstring& path, std::initializer_list<std::string_
   FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr));
   if (!file.valid()) {
-    return ErrorOf(::GetLastError());  // a missing folder, a folder of that name, in use
+    const DWORD error = ::GetLastError();  // a missing folder, a folder of that name, in use
+    // Not to be opened as a file: a link to a folder, when links are not followed.
+    if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0 && IsLink(::GetFileAttributesW(path.c_str()))) {
+      return ELOOP;
+    }
+    return ErrorOf(error);
+  }
+  // A link, dangling or not: nothing has been written yet, and nothing is.
+  if (NamesLink(file.get(), flags)) {
+    return ELOOP;
   }
   if (!IsDiskFile(file.get())) {
     return EISDIR;
@@ -190,13 +243,20 @@ FileError WriteWide(const std::wstring& path, std::initializer_list<std::string_
   return 0;
 }
 
-bool IsLink(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+// Opens a folder on the way down. The handle is held while the operation below it runs, and
+// it does not share deletion: as long as it is held, the folder cannot be renamed, removed or
+// replaced by a link, so that the path of the next level names what was checked.
+FileHandle OpenFolder(const std::wstring& path, DWORD flags) {
+  return FileHandle(::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
 }
 
-// The folder and the last name of `path` below `root`; every level between them is checked not
-// to be a link (a symbolic link or a junction), and a "." or ".." level is refused.
+// The folder and the last name of `path` below `root`. The root is opened as the user named it;
+// every level between it and the last name is opened without following a link (a symbolic link
+// or a junction), checked on its own handle to be a folder and no link, and held open.
 struct PlaceBelow {
+  std::vector<FileHandle> held;  // the root and each level below it, down to the folder
   std::wstring folder;
   std::wstring name;
   FileError error = 0;
@@ -206,71 +266,49 @@ struct PlaceBelow {
 
 PlaceBelow FindPlaceBelow(std::string_view root, std::string_view path) {
   PlaceBelow place;
-  if (UnusablePath(path) || root.find('\0') != std::string_view::npos ||
-      path.substr(0, root.size()) != root) {
-    place.error = EINVAL;
-    return place;
-  }
-  std::string nativeRoot = NativePath(root);
-  const std::string rest = NativePath(path.substr(root.size()));
-  const bool restStartsLevel = !rest.empty() && rest.front() == '/';
-  if (nativeRoot.empty()) {
-    nativeRoot = ".";
-  } else if (nativeRoot.back() != '/' && !restStartsLevel) {
-    place.error = EINVAL;  // the rest would lengthen the root's own last name
+  const LevelsBelow split = SplitBelow(root, path);
+  if (split.error != 0) {
+    place.error = split.error;
     return place;
   }
   std::vector<std::wstring> levels;
-  for (std::size_t start = 0; start <= rest.size();) {
-    const std::size_t slash = std::min(rest.find('/', start), rest.size());
-    if (slash > start) {
-      levels.push_back(WideFromUtf8(rest.substr(start, slash - start)));
-    }
-    start = slash + 1;
-  }
-  if (levels.empty()) {
-    place.error = EINVAL;
-    return place;
-  }
-  for (const std::wstring& level : levels) {
-    if (level == L"." || level == L"..") {
-      place.error = EINVAL;
-      return place;
-    }
-    if (level.size() > 255) {
+  for (const std::string& level : split.levels) {
+    levels.push_back(WideFromUtf8(level));
+    if (levels.back().size() > 255) {
       place.error = ENAMETOOLONG;
       return place;
     }
   }
-  // The root is the user's choice: it, and the path up to it, may be links.
-  place.folder = WideFromUtf8(nativeRoot);
+  place.folder = WideFromUtf8(split.root);
   while (place.folder.size() > 3 && (place.folder.back() == L'/' || place.folder.back() == L'\\')) {
     place.folder.pop_back();
   }
-  const DWORD rootAttributes = ::GetFileAttributesW(place.folder.c_str());
-  if (rootAttributes == INVALID_FILE_ATTRIBUTES) {
-    place.error = ErrorOf(::GetLastError());
-    return place;
-  }
-  if ((rootAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    place.error = ENOTDIR;
-    return place;
-  }
-  for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
-    place.folder += L"\\" + levels[i];
-    const DWORD attributes = ::GetFileAttributesW(place.folder.c_str());
+  // The root is the user's choice: it, and the path up to it, may be links.
+  FileHandle folder = OpenFolder(place.folder, 0);
+  for (std::size_t i = 0;; ++i) {
+    if (!folder.valid()) {
+      place.error = ErrorOf(::GetLastError());
+      return place;
+    }
+    const DWORD attributes = AttributesOf(folder.get());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       place.error = ErrorOf(::GetLastError());
       return place;
     }
-    if (IsLink(attributes)) {
+    if (i > 0 && IsLinkedFolder(folder.get(), place.folder)) {
       place.error = ELOOP;
       return place;
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (!IsFolder(attributes)) {
       place.error = ENOTDIR;
       return place;
     }
+    place.held.push_back(std::move(folder));
+    if (i + 1 == levels.size()) {
+      break;
+    }
+    place.folder += L"\\" + levels[i];
+    folder = OpenFolder(place.folder, FILE_FLAG_OPEN_REPARSE_POINT);
   }
   place.name = levels.back();
   return place;
@@ -344,9 +382,6 @@ FileError WriteWholeFileBelow(std::string_view root, std::string_view path,
   if (place.error != 0) {
     return place.error;
   }
-  if (IsLink(::GetFileAttributesW(place.full().c_str()))) {
-    return ELOOP;
-  }
   return WriteWide(place.full(), parts, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
@@ -359,14 +394,21 @@ FileError MakeFolderBelow(std::string_view root, std::string_view path) {
     return 0;
   }
   const DWORD error = ::GetLastError();
-  const DWORD attributes = ::GetFileAttributesW(place.full().c_str());
-  if (error != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES) {
+  if (error != ERROR_ALREADY_EXISTS) {
     return ErrorOf(error);
   }
-  if (IsLink(attributes)) {
+  // What is there already is looked at on its own handle, a link as the link itself.
+  const FileHandle there(
+      ::CreateFileW(place.full().c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!there.valid()) {
+    return ErrorOf(::GetLastError());
+  }
+  if (IsLinkedFolder(there.get(), place.full())) {
     return ELOOP;
   }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
+  return IsFolder(AttributesOf(there.get())) ? 0 : ENOTDIR;
 }
 
 Bytes ReadWholeFileBelow(std::string_view root, std::string_view path) {
@@ -374,7 +416,7 @@ Bytes ReadWholeFileBelow(std::string_view root, std::string_view path) {
     return {};
   }
   const PlaceBelow place = FindPlaceBelow(root, path);
-  if (place.error != 0 || IsLink(::GetFileAttributesW(place.full().c_str()))) {
+  if (place.error != 0) {
     return {};
   }
   return ReadWide(place.full(), FILE_FLAG_OPEN_REPARSE_POINT);

@@ -11,11 +11,10 @@ namespace {
 constexpr std::int64_t kSecondsPerDay = 86400;
 // 3001-01-01 00:00:00 UTC less a day, within the range of _localtime64_s in every zone.
 constexpr std::int64_t kEndOfLocalTime = 32535216000 - kSecondsPerDay;
-constexpr Moment kLatest{9999, 12, 31, 23, 59, 59};
-constexpr Moment kEarliest{100, 1, 1, 0, 0, 0};
 
-// The civil date of a day count since 1970-01-01 in the proleptic Gregorian calendar.
-void CivilFromDays(std::int64_t days, Moment& moment) {
+// The civil date of a day count since 1970-01-01 in the proleptic Gregorian calendar, filled
+// in as the C library fills a std::tm.
+void CivilFromDays(std::int64_t days, std::tm& calendar) {
   days += 719468;
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const std::int64_t dayOfEra = days - era * 146097;
@@ -23,9 +22,10 @@ void CivilFromDays(std::int64_t days, Moment& moment) {
       (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  moment.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  moment.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  moment.year = static_cast<int>(yearOfEra + era * 400 + (moment.month <= 2 ? 1 : 0));
+  const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  calendar.tm_mday = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  calendar.tm_mon = month - 1;
+  calendar.tm_year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0) - 1900);
 }
 
 Moment FromCalendar(std::int64_t secondsSinceEpoch) {
@@ -34,10 +34,10 @@ Moment FromCalendar(std::int64_t secondsSinceEpoch) {
   // Years 100 and 9999 lie well inside what 64 bits hold; farther out only the direction counts.
   constexpr std::int64_t kFarOut = 400000000000;
   if (secondsSinceEpoch > kFarOut) {
-    return kLatest;
+    return kLatestMoment;
   }
   if (secondsSinceEpoch < -kFarOut) {
-    return kEarliest;
+    return kEarliestMoment;
   }
   const std::int64_t local = secondsSinceEpoch - westOfUtc;
   std::int64_t days = local / kSecondsPerDay;
@@ -46,18 +46,12 @@ Moment FromCalendar(std::int64_t secondsSinceEpoch) {
     second += kSecondsPerDay;
     --days;
   }
-  Moment moment;
-  CivilFromDays(days, moment);
-  if (moment.year < 100) {
-    return kEarliest;
-  }
-  if (moment.year > 9999) {
-    return kLatest;
-  }
-  moment.hour = static_cast<int>(second / 3600);
-  moment.minute = static_cast<int>(second / 60 % 60);
-  moment.second = static_cast<int>(second % 60);
-  return moment;
+  std::tm calendar{};
+  CivilFromDays(days, calendar);
+  calendar.tm_hour = static_cast<int>(second / 3600);
+  calendar.tm_min = static_cast<int>(second / 60 % 60);
+  calendar.tm_sec = static_cast<int>(second % 60);
+  return MomentOfCalendar(calendar);
 }
 
 }  // namespace
@@ -71,14 +65,7 @@ Moment LocalMoment(std::int64_t secondsSinceEpoch) {
   if (_localtime64_s(&local, &time) != 0) {
     return FromCalendar(secondsSinceEpoch);
   }
-  Moment moment;
-  moment.year = local.tm_year + 1900;
-  moment.month = local.tm_mon + 1;
-  moment.day = local.tm_mday;
-  moment.hour = local.tm_hour;
-  moment.minute = local.tm_min;
-  moment.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  return moment;
+  return MomentOfCalendar(local);
 }
 
 }  // namespace kelvrane

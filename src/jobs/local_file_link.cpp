@@ -5,16 +5,11 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "jobs/link_encoding.h"
 
 namespace kelvrane {
 
 namespace {
-
-bool StaysPlain(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
-         byte == '/';
-}
 
 std::string AbsoluteNativePath(std::string_view path) {
   std::string native = NativePath(path);
@@ -33,19 +28,7 @@ std::string AbsoluteNativePath(std::string_view path) {
 }  // namespace
 
 Text LocalFileLink(std::string_view folder, std::string_view fileName) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  Text link = "file://";
-  for (char c : AbsoluteNativePath(TextJoin({folder, fileName}))) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (StaysPlain(byte)) {
-      link += c;
-    } else {
-      link += '%';
-      link += kHex[byte >> 4];
-      link += kHex[byte & 0x0F];
-    }
-  }
-  return link;
+  return "file://" + PercentEncodedPath(AbsoluteNativePath(TextJoin({folder, fileName})));
 }
 
 }  // namespace kelvrane

@@ -5,17 +5,12 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "jobs/link_encoding.h"
 #include "jobs/local_file_link.h"
 
 namespace kelvrane {
 
 namespace {
-
-bool StaysPlain(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
-         byte == '/';
-}
 
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -44,22 +39,15 @@ std::string AbsoluteNativePath(std::string_view path) {
 }  // namespace
 
 Text LocalFileLink(std::string_view folder, std::string_view fileName) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   const std::string path = AbsoluteNativePath(TextJoin({folder, fileName}));
   // A share's path already starts with the two slashes of the address's host part.
-  Text link = path.starts_with("//") ? "file:" : "file:///";
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(path[i]);
-    // The drive's colon stays as it is.
-    if (StaysPlain(byte) || (i == 1 && HasDrive(path))) {
-      link += path[i];
-    } else {
-      link += '%';
-      link += kHex[byte >> 4];
-      link += kHex[byte & 0x0F];
-    }
+  if (path.starts_with("//")) {
+    return "file:" + PercentEncodedPath(path);
   }
-  return link;
+  // The drive's colon stays as it is.
+  const std::size_t drive = HasDrive(path) ? 2 : 0;
+  return "file:///" + path.substr(0, drive) +
+         PercentEncodedPath(std::string_view(path).substr(drive));
 }
 
 }  // namespace kelvrane

@@ -1,8 +1,6 @@
-// What files do on Linux: the file-sharing rules through flock, a write that breaks off,
-// pipes, the working folder, the data folder, and links below a save folder.
-#include <fcntl.h>
+// What files do on Linux: a write that breaks off, pipes, the working folder, the data folder,
+// and links below a save folder.
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,27 +20,6 @@ namespace kelvrane {
 namespace {
 
 using namespace std::string_literals;
-
-TEST_F(FilesTest, WriteWholeFileRefusedWhileAnotherHoldsTheFile) {
-  Put("held.txt", "old");
-  const int fd = ::open(Native("held.txt").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_SH), 0);  // as a reader of this program holds it
-  EXPECT_FALSE(WriteWholeFile(Win("held.txt"), Bytes("new"s)));
-  EXPECT_EQ(Get("held.txt"), "old");
-  // Other readers are allowed.
-  EXPECT_EQ(ReadWholeFile(Win("held.txt")).str(), "old");
-  ::close(fd);
-  EXPECT_TRUE(WriteWholeFile(Win("held.txt"), Bytes("new"s)));
-  EXPECT_EQ(Get("held.txt"), "new");
-
-  const int writer = ::open(Native("held.txt").c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::flock(writer, LOCK_EX), 0);  // as another writer of this program holds it
-  EXPECT_FALSE(WriteWholeFile(Win("held.txt"), Bytes("third"s)));
-  EXPECT_EQ(Get("held.txt"), "new");
-  ::close(writer);
-}
 
 TEST_F(FilesTest, WriteThatBreaksOffIsNoSuccessAndLeavesNoFile) {
   // A file size limit makes the write fail part-way, as a full disk would.
@@ -71,16 +48,6 @@ TEST_F(FilesTest, ReadWholeFileOfAPipeGivesNothing) {
   // A named pipe is no file: it reads as nothing rather than waiting for a writer.
   ASSERT_EQ(::mkfifo(Native("pipe").c_str(), 0600), 0);
   EXPECT_TRUE(ReadWholeFile(Win("pipe")).empty());
-}
-
-TEST_F(FilesTest, ReadWholeFileRefusedWhileSomeoneWrites) {
-  Put("busy.txt", "half");
-  const int fd = ::open(Native("busy.txt").c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // as a writer of this program holds it
-  EXPECT_TRUE(ReadWholeFile(Win("busy.txt")).empty());
-  ::close(fd);
-  EXPECT_EQ(ReadWholeFile(Win("busy.txt")).str(), "half");
 }
 
 // Changes the working folder for the life of the object.

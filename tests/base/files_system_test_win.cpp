@@ -1,11 +1,12 @@
-// What files do on Windows: the file-sharing rules through share modes, the working folder and
-// the data folder under %LOCALAPPDATA%.
+// What files do on Windows: the working folder, the data folder under %LOCALAPPDATA%, and the
+// levels below a save folder.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/codepage.h"
@@ -17,44 +18,6 @@ namespace kelvrane {
 namespace {
 
 using namespace std::string_literals;
-
-// A file held open by another party, as another reader or writer of this program would.
-class HeldFile {
- public:
-  HeldFile(const fs::path& path, DWORD access, DWORD share)
-      : handle_(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~HeldFile() {
-    if (valid()) {
-      ::CloseHandle(handle_);
-    }
-  }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
-TEST_F(FilesTest, WriteWholeFileRefusedWhileAnotherHoldsTheFile) {
-  Put("held.txt", "old");
-  {
-    const HeldFile reader(Native("held.txt"), GENERIC_READ, FILE_SHARE_READ);
-    ASSERT_TRUE(reader.valid());
-    EXPECT_FALSE(WriteWholeFile(Win("held.txt"), Bytes("new"s)));
-    EXPECT_EQ(Get("held.txt"), "old");
-    // Other readers are allowed.
-    EXPECT_EQ(ReadWholeFile(Win("held.txt")).str(), "old");
-  }
-  EXPECT_TRUE(WriteWholeFile(Win("held.txt"), Bytes("new"s)));
-  EXPECT_EQ(Get("held.txt"), "new");
-
-  const HeldFile writer(Native("held.txt"), GENERIC_WRITE, 0);
-  ASSERT_TRUE(writer.valid());
-  EXPECT_FALSE(WriteWholeFile(Win("held.txt"), Bytes("third"s)));
-  EXPECT_TRUE(ReadWholeFile(Win("held.txt")).empty());  // someone writes it
-}
 
 // Changes the working folder for the life of the object.
 class WorkingFolderChange {
@@ -91,8 +54,8 @@ TEST_F(FilesTest, WindowsFolderIsUnderTheLocalApplicationData) {
   EXPECT_EQ(WindowsFolder(), folder);
 }
 
-// Below a save folder every level is checked on the way down. Links are left out here: making
-// one on Windows needs administrator rights (the Linux tests plant them).
+// Below a save folder every level is checked on the way down. Links are planted in a test of
+// their own: making one on Windows needs administrator rights or the developer mode.
 TEST_F(FilesTest, BelowASaveFolderEveryLevelIsChecked) {
   fs::create_directory(Native("save"));
   const Text save = Win("save");
@@ -145,6 +108,55 @@ TEST_F(FilesTest, BelowASaveFolderEveryLevelIsChecked) {
   EXPECT_EQ(MakeFolderBelow(save, Win("save/宝贝描述")), 0);
   EXPECT_EQ(MakeFolderBelow(save, Win("save/x.txt")), ENOTDIR);
   EXPECT_EQ(MakeFolderBelow(save, Win("save/missing/job")), ENOENT);
+}
+
+// A symbolic link at `at` to `target`, when this system lets the tests make one: wine and a
+// Windows without administrator rights or the developer mode do not (wine even reports
+// success), so the link is looked for afterwards. Empty, or why no link was made.
+std::string PlantLink(const fs::path& target, const fs::path& at, bool folder) {
+  const DWORD flags =
+      (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  const bool made = ::CreateSymbolicLinkW(at.c_str(), target.c_str(), flags) != 0;
+  const DWORD error = ::GetLastError();
+  const DWORD attributes = ::GetFileAttributesW(at.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return made ? "this system reports a symbolic link made but makes none"
+                : "this system does not let the tests make a symbolic link (error " +
+                      std::to_string(error) + ")";
+  }
+  return {};
+}
+
+// Nothing below a save folder is written through a link, read through one or entered by one:
+// each is opened as the link itself and refused on its own handle.
+TEST_F(FilesTest, LinksBelowASaveFolderAreNeverFollowed) {
+  fs::create_directories(Native("save/job"));
+  fs::create_directory(Native("outside"));
+  Put("outside/victim.txt", "victim");
+  const Text save = Win("save");
+  for (const auto& [target, at, folder] : {
+           std::tuple{"outside", "save/linked", true},
+           std::tuple{"outside/victim.txt", "save/job/c.csv", false},
+           std::tuple{"outside/planted.txt", "save/job/详情.html", false},
+       }) {
+    const std::string why = PlantLink(Native(target), Native(at), folder);
+    if (!why.empty())
+      GTEST_SKIP() << why;
+  }
+  EXPECT_EQ(WriteWholeFileBelow(save, Win("save/linked/1.jpg"), {"new"}), ELOOP);
+  EXPECT_EQ(WriteWholeFileBelow(save, Win("save/job/c.csv"), {"new"}), ELOOP);
+  EXPECT_EQ(WriteWholeFileBelow(save, Win("save/job/详情.html"), {"new"}), ELOOP);
+  EXPECT_EQ(MakeFolderBelow(save, Win("save/linked")), ELOOP);
+  EXPECT_EQ(MakeFolderBelow(save, Win("save/linked/宝贝描述")), ELOOP);
+  EXPECT_TRUE(ReadWholeFileBelow(save, Win("save/job/c.csv")).empty());
+  EXPECT_TRUE(ReadWholeFileBelow(save, Win("save/linked/victim.txt")).empty());
+  // A link counts as an existing file; what lies behind a linked folder is not looked at.
+  EXPECT_TRUE(PathExistsBelow(save, Win("save/job/c.csv")));
+  EXPECT_FALSE(PathExistsBelow(save, Win("save/linked/victim.txt")));
+  EXPECT_EQ(Get("outside/victim.txt"), "victim");
+  EXPECT_FALSE(fs::exists(Native("outside/planted.txt")));
+  EXPECT_FALSE(fs::exists(Native("outside/1.jpg")));
+  EXPECT_FALSE(fs::exists(Native("outside/宝贝描述")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/codepage.h"
 #include "files_test_support.h"
+#include "support/file_faults.h"
 
 namespace kelvrane {
 namespace {
@@ -149,6 +150,35 @@ TEST_F(FilesTest, ReadWholeFileGivesAllBytesOrNothing) {
   EXPECT_TRUE(ReadWholeFile(Win()).empty());  // a folder
   EXPECT_TRUE(ReadWholeFile(Win("data.bin") + "\\").empty());
   EXPECT_TRUE(ReadWholeFile(Win("data") + "\0.bin"s).empty());
+}
+
+// The file-sharing rules: while another reader holds a file, it may be read but not written;
+// while another writer holds it, neither. The refused write leaves the file as it was, and once
+// the file is let go both work again.
+TEST_F(FilesTest, FilesHeldByAnotherReaderOrWriter) {
+  struct Case {
+    const char* name;
+    test::Holder holder;
+    bool readable;
+  };
+  const std::vector<Case> cases = {
+      {"another reader", test::Holder::Reader, true},
+      {"another writer", test::Holder::Writer, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("held.txt", "old");
+    {
+      const test::HeldFile held(Native("held.txt"), c.holder);
+      ASSERT_TRUE(held.valid());
+      EXPECT_FALSE(WriteWholeFile(Win("held.txt"), Bytes("new"s)));
+      EXPECT_EQ(ReadWholeFile(Win("held.txt")).str(), c.readable ? "old" : "");
+    }
+    EXPECT_EQ(Get("held.txt"), "old");
+    EXPECT_EQ(ReadWholeFile(Win("held.txt")).str(), "old");
+    EXPECT_TRUE(WriteWholeFile(Win("held.txt"), Bytes("new"s)));
+    EXPECT_EQ(Get("held.txt"), "new");
+  }
 }
 
 TEST_F(FilesTest, WriteThenReadRoundTrip) {

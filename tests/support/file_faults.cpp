@@ -1,17 +1,31 @@
 #include "support/file_faults.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <utility>
 
 #if defined(__linux__)
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #endif
 
 namespace kelvrane::test {
+
+HeldFile::HeldFile(const std::filesystem::path& path, Holder holder)
+    : handle_(::open(path.c_str(), holder == Holder::Reader ? O_RDONLY : O_WRONLY)) {
+  valid_ = handle_ >= 0 &&
+           ::flock(static_cast<int>(handle_), holder == Holder::Reader ? LOCK_SH : LOCK_EX) == 0;
+}
+
+HeldFile::~HeldFile() {
+  if (handle_ >= 0)
+    ::close(static_cast<int>(handle_));
+}
 
 #if defined(__linux__)
 

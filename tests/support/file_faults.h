@@ -1,11 +1,33 @@
-// Folders where writes fail as they fail on a user's machine: a folder without write
-// permission and a nearly full disk. Each is undone when its object goes.
+// Files and folders where reads and writes fail as they fail on a user's machine: a file that
+// another party holds open, a folder without write permission and a nearly full disk. Each is
+// undone when its object goes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace kelvrane::test {
+
+// How another party holds a file open: as another reader or writer of this program holds it
+// while it reads or writes the file whole (a shared or an exclusive flock on Linux, the share
+// modes of CreateFileW on Windows).
+enum class Holder { Reader, Writer };
+
+class HeldFile {
+ public:
+  HeldFile(const std::filesystem::path& path, Holder holder);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  bool valid() const { return valid_; }
+
+ private:
+  std::intptr_t handle_;  // a file descriptor, or a Windows HANDLE
+  bool valid_ = false;
+};
 
 // Makes an existing folder refuse new files: a read-only bind mount of it when the tests run
 // as root (whom permissions do not stop), otherwise its permissions.

@@ -1,0 +1,25 @@
+// The first half of every operation below a save folder, the same on every system: the path is
+// checked to lie below the root and split into the root and the names of the levels under it.
+// Each system's files code then walks those levels without following a link.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/files.h"
+
+namespace kelvrane {
+
+struct LevelsBelow {
+  std::string root;                 // native (UTF-8, "/" separators); "." or "/" for an empty root
+  std::vector<std::string> levels;  // the names below the root (UTF-8); the last one is the target
+  FileError error = 0;              // EINVAL: not below the root, no level, or a "." or ".." level
+};
+
+// `path` must begin with `root` (byte for byte, as GBK Texts) and the rest must start a level
+// of its own: "D:\\pics" and "D:\\pics\\1.jpg", or "D:\\pics\\" and "D:\\pics\\1.jpg", but not
+// "D:\\pics" and "D:\\pics1.jpg". Doubled separators read as one.
+LevelsBelow SplitBelow(std::string_view root, std::string_view path);
+
+}  // namespace kelvrane
