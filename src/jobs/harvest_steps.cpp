@@ -130,16 +130,12 @@ SaveReport FailureReporter(HarvestContext& context, FileError folderError) {
   };
 }
 
-namespace {
-
 FetchResult FetchJobAnswer(HarvestContext& context, std::string_view address) {
   FetchResult answer = context.fetcher.FetchTextChecked(address);
   if (!answer.succeeded())
     ReportFailure(context, address, {}, FetchFailureReason(answer));
   return answer;
 }
-
-}  // namespace
 
 Bytes FetchJobText(HarvestContext& context, std::string_view address) {
   return std::move(FetchJobAnswer(context, address).body);

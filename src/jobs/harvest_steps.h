@@ -74,6 +74,10 @@ Text SaveFailureReason(const SaveResult& result, FileError folderError);
 // written.
 SaveReport FailureReporter(HarvestContext& context, FileError folderError = 0);
 
+// The answer to a fetch of a text the job reads (a page, a document, a style sheet), through the
+// job's fetcher; a fetch that fails is counted and reported with an empty path.
+FetchResult FetchJobAnswer(HarvestContext& context, std::string_view address);
+
 // A page-like text of the job (item page, description document, style sheet), fetched through
 // the job's fetcher; a fetch that fails is reported and gives what arrived, as FetchBytes does.
 Bytes FetchJobText(HarvestContext& context, std::string_view address);

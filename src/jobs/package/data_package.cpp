@@ -51,10 +51,12 @@ void RunDataPackage(HarvestContext& context) {
   row.Bare(categoryAndShop.shopId);
   row.Bare(kNewOrUsed);
 
-  // The location document comes through the job's fetcher, over its open connections.
+  // The location document comes through the job's fetcher, over its open connections. A fetch
+  // of it that fails is a failure of the job like any other: counted and reported, while the
+  // location falls back to what the page itself says, or stays empty.
   JobSettings throughJob = settings;
   throughJob.fetch = [&context](std::string_view address, const FetchLimits&) {
-    return context.fetcher.FetchTextChecked(address);
+    return FetchJobAnswer(context, address);
   };
   const ProvinceAndCity place = SplitLocation(ItemLocation(page, kind, throughJob));
   row.Quoted(place.province);

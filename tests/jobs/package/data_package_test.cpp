@@ -18,6 +18,7 @@
 #include "jobs/job_settings.h"
 #include "jobs/window_state.h"
 #include "package_test_support.h"
+#include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
 #include "support/test_environment.h"
 #include "web/fetch.h"
@@ -288,6 +289,69 @@ TEST(HarvestJobPackageTest, AnItemWithoutADescriptionWritesNone) {
       EXPECT_EQ(csv.records[1][25], "");
       EXPECT_EQ(box, boxBefore);
     }
+  }
+}
+
+// The 淘宝 location document is fetched by the job like its pages: a fetch of it that fails is
+// counted and reported, and the row's province and city stay empty.
+TEST(HarvestJobPackageTest, AFailedLocationDocumentIsReported) {
+  MockMarketplace marketplace;
+  const std::string host = marketplace.Base().substr(std::string("http://").size());
+  const std::string location = "/loc/delivery.js?id=520001";
+  const std::string dead = "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
+  for (const char* picture : {"/img/TB1shoe_a.jpg", "/img/TB1shoe_b.png", "/img/TB3black.jpg"})
+    marketplace.ServePicture(picture);
+  struct Case {
+    const char* name;
+    int status;           // of the location document; 0: served from a port where no one listens
+    std::string address;  // of the location document, as the page names it
+    std::string province;
+    std::string city;
+    std::vector<std::string> failures;  // "address -> path (reason)"
+  };
+  const std::vector<Case> cases = {
+      {"answered", 200, marketplace.Url(location), "广东", "深圳", {}},
+      {"not found",
+       404,
+       marketplace.Url(location),
+       "",
+       "",
+       {marketplace.Url(location) + " ->  (HTTP 404)"}},
+      {"no connection", 0, dead + location, "", "", {dead + location + " ->  (网络错误)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = test::ReplaceAll(GbkFixture("taobao_item.html", host),
+                                              marketplace.Url(location), c.address);
+    marketplace.Serve("/item.htm?id=520001", page);
+    marketplace.Serve(location, c.status == 200 ? GbkFixture("taobao_location.js") : "gone",
+                      c.status == 0 ? 200 : c.status, "application/javascript");
+    JobSettings settings = DefaultJobSettings();
+    settings.fetchLimits = {5, 5};
+    const fs::path save = fs::path(test::MakeTempFolder("location")) / "save";
+    fs::create_directories(save);
+    WindowState state;
+    std::vector<std::string> failures;
+    state.AddListener([&failures](const StateChange& change) {
+      if (change.what == Changed::Failure)
+        failures.push_back(GbkToUtf8(change.failure.address) + " -> " +
+                           GbkToUtf8(change.failure.path) + " (" +
+                           GbkToUtf8(change.failure.reason) + ")");
+    });
+    state.SetText(TextControl::编辑框2, save.string());
+    state.SetText(TextControl::编辑框4, marketplace.Url("/item.htm?id=520001"));
+    state.SetTicked(TickControl::选择框4, false);
+    HarvestContext context{state, settings, {}, TextReplace(page, ")", "\""), 0, false};
+    RunDataPackage(context);
+    context.fetcher.Finish();
+
+    const test::CsvRecords csv = test::ReadCsv(GbkToUtf8(test::ReadFileBytes(save / "csv.csv")));
+    ASSERT_EQ(csv.records.size(), 2u);
+    ASSERT_EQ(csv.records[1].size(), 43u);
+    EXPECT_EQ(csv.records[1][4], c.province);
+    EXPECT_EQ(csv.records[1][5], c.city);
+    EXPECT_EQ(failures, c.failures);
+    EXPECT_EQ(context.failureCounter, static_cast<int>(c.failures.size()));
   }
 }
 
