@@ -9,10 +9,6 @@ namespace kelvrane {
 
 namespace {
 
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether `sub` stands in `t` at byte `at`; the caller makes sure that it fits.
 bool MatchesAt(std::string_view t, std::size_t at, std::string_view sub, bool ignoreCase) {
   const std::string_view here = t.substr(at, sub.size());

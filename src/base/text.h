@@ -16,6 +16,11 @@ constexpr bool IsLeadByte(char byte) {
   return static_cast<unsigned char>(byte) >= 0x80;
 }
 
+// `byte` with the ASCII letters A to Z turned into a to z; every other byte as it is.
+constexpr char AsciiLower(char byte) {
+  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
 // Bytes taken by the unit that starts at byte `at` of `t`: two for a lead byte, one otherwise.
 // A lead byte that is the last byte still counts two, which steps past the end and ends a scan.
 constexpr std::size_t UnitSize(std::string_view t, std::size_t at) {

@@ -20,14 +20,7 @@ bool IsHostStart(char c) {
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
-  if (text.size() < start.size())
-    return false;
-  for (std::size_t i = 0; i < start.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != start[i])
-      return false;
-  }
-  return true;
+  return SameIgnoringCase(text.substr(0, start.size()), start);
 }
 
 }  // namespace
@@ -74,7 +67,7 @@ std::optional<Text> UnescapeJsonString(std::string_view fromContent) {
   text.reserve(fromContent.size());
   for (std::size_t at = 0; at < fromContent.size(); ++at) {
     const char c = fromContent[at];
-    if (static_cast<unsigned char>(c) >= 0x81 && at + 1 < fromContent.size()) {
+    if (IsLeadByte(c) && at + 1 < fromContent.size()) {
       text += fromContent.substr(at, 2);  // a GBK character whose second byte may be "\\"
       ++at;
       continue;

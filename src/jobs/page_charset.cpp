@@ -4,6 +4,7 @@
 
 #include "base/codepage.h"
 #include "base/convert.h"
+#include "base/text.h"
 
 namespace kelvrane {
 
@@ -14,13 +15,9 @@ constexpr std::string_view kCharsetName = "charset";
 constexpr std::string_view kMetaTag = "<meta";
 constexpr std::string_view kUtf8Names[] = {"utf-8", "utf8"};
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
 std::string LowerCopy(std::string_view text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
   return lower;
 }
 

@@ -36,10 +36,6 @@ constexpr std::string_view kWebpMark = "_.webp";
 constexpr std::string_view kUnderscoreWordMarks[] = {"b"};
 constexpr std::string_view kDotWordMarks[] = {"summ", "search"};
 
-bool IsDoubleByteLead(char c) {
-  return static_cast<unsigned char>(c) >= 0x80;
-}
-
 bool IsAsciiDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -152,7 +148,7 @@ std::vector<Span> ScanAddresses(std::string_view text) {
   std::vector<Span> spans;
   std::size_t at = 0;
   while (at < text.size()) {
-    if (IsDoubleByteLead(text[at])) {
+    if (IsLeadByte(text[at])) {
       at += 2;
       continue;
     }
@@ -189,16 +185,8 @@ bool PatternMatchIsClean(std::string_view text, const MatchPart& whole) {
 
 std::string_view DocumentScheme(std::string_view documentAddress) {
   const std::string_view secure = "https://";
-  if (documentAddress.size() >= secure.size()) {
-    bool same = true;
-    for (std::size_t i = 0; i < secure.size() && same; ++i) {
-      const char c = documentAddress[i];
-      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == secure[i];
-    }
-    if (same)
-      return kSecureScheme;
-  }
-  return kPlainScheme;
+  return SameIgnoringCase(documentAddress.substr(0, secure.size()), secure) ? kSecureScheme
+                                                                            : kPlainScheme;
 }
 
 Text ResolveAddress(std::string_view written, std::string_view scheme) {
@@ -211,7 +199,7 @@ std::size_t AddressEnd(std::string_view text, std::size_t from) {
   std::size_t at = from;
   while (at < text.size()) {
     const char c = text[at];
-    if (IsDoubleByteLead(c)) {
+    if (IsLeadByte(c)) {
       if (at + 1 >= text.size())
         return at;  // a lone lead byte at the end belongs to nothing
       at += 2;

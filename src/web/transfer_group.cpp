@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/text.h"
 #include "web/fetch_transfer.h"
 
 namespace kelvrane {
@@ -48,7 +49,7 @@ std::string ConnectionKey(std::string_view address) {
       return {};
     web_detail::CurlString owned(text);
     for (const char* c = text; *c != '\0'; ++c)
-      key += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c + 32) : *c;
+      key += AsciiLower(*c);
     key += '|';
   }
   return key;

@@ -149,7 +149,7 @@ std::string AddressHost(std::string_view address) {
     rest = rest.substr(at + 1);
   std::string host(rest);
   for (char& c : host)
-    c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    c = AsciiLower(c);
   return host;
 }
 
