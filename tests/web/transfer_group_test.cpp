@@ -21,7 +21,10 @@ namespace {
 using test::LoopbackServer;
 using test::RawListener;
 
-constexpr FetchLimits kShortLimits{2, 1};
+// Fetches that must succeed get limits that a slow, loaded machine (or wine) never reaches; the
+// stalled-server case gives up after a few seconds, long after every healthy fetch has ended.
+constexpr FetchLimits kPatientLimits{10, 10};
+constexpr FetchLimits kStallLimits{10, 3};
 
 // A server that answers /n/<name> after a short wait, and keeps count of the requests under
 // way at once and of the connections (client ports) they came over.
@@ -83,7 +86,7 @@ std::map<TransferGroup::Ticket, FetchResult> RunDry(TransferGroup& group) {
 
 TEST(TransferGroupTest, EachAnswerReachesItsTicketAsASingleFetchWouldGiveIt) {
   CountingServer server(0);
-  TransferGroup group(nullptr, kShortLimits);
+  TransferGroup group(nullptr, kPatientLimits);
   struct Case {
     std::string address;
     std::string body;
@@ -116,7 +119,7 @@ TEST(TransferGroupTest, LimitsHoldAndConnectionsAreReusedAcrossGroups) {
   CountingServer server(20);
   auto pool = std::make_shared<ConnectionPool>();
   for (int round = 0; round < 2; ++round) {
-    TransferGroup group(pool, kShortLimits);
+    TransferGroup group(pool, kPatientLimits);
     for (int i = 0; i < 15; ++i)
       group.Add(server.Url("p" + std::to_string(i)));
     const auto results = RunDry(group);
@@ -131,7 +134,7 @@ TEST(TransferGroupTest, LimitsHoldAndConnectionsAreReusedAcrossGroups) {
 
 TEST(TransferGroupTest, SmallerLimitsAreKept) {
   CountingServer server(20);
-  TransferGroup group(nullptr, kShortLimits, ConnectionLimits{2, 3});
+  TransferGroup group(nullptr, kPatientLimits, ConnectionLimits{2, 3});
   for (int i = 0; i < 8; ++i)
     group.Add(server.Url("q" + std::to_string(i)));
   EXPECT_EQ(RunDry(group).size(), 8u);
@@ -141,7 +144,7 @@ TEST(TransferGroupTest, SmallerLimitsAreKept) {
 // A fetch sent ahead starts before those already waiting, behind one sent ahead earlier.
 TEST(TransferGroupTest, FetchSentAheadStartsBeforeTheWaitingOnes) {
   CountingServer server(0);
-  TransferGroup group(nullptr, kShortLimits, ConnectionLimits{1, 1});
+  TransferGroup group(nullptr, kPatientLimits, ConnectionLimits{1, 1});
   std::vector<TransferGroup::Ticket> added;
   for (const char* name : {"w1", "w2", "w3"})
     added.push_back(group.Add(server.Url(name)));
@@ -159,7 +162,7 @@ TEST(TransferGroupTest, FetchSentAheadStartsBeforeTheWaitingOnes) {
 // A server that closes every connection after one answer (HTTP/1.0) serves a group as well.
 TEST(TransferGroupTest, ServerWithoutKeepAliveStillServesEveryFetch) {
   RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  TransferGroup group(nullptr, kShortLimits);
+  TransferGroup group(nullptr, kPatientLimits);
   for (int i = 0; i < 4; ++i)
     group.Add(listener.Url("/x" + std::to_string(i)));
   const auto results = RunDry(group);
@@ -176,7 +179,7 @@ TEST(TransferGroupTest, StalledServerHoldsUpOnlyItsOwnFetch) {
   RawListener stalled("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial",
                       RawListener::Ending::kHoldOpen);
   CountingServer server(0);
-  TransferGroup group(nullptr, kShortLimits);
+  TransferGroup group(nullptr, kStallLimits);
   const TransferGroup::Ticket slow = group.Add(stalled.Url("/slow.jpg"));
   for (int i = 0; i < 20; ++i)
     group.Add(server.Url("f" + std::to_string(i)));
