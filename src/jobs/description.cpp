@@ -40,6 +40,11 @@ std::optional<Text> CutDescriptionAddress(std::string_view page, const Descripti
   return upToQuote[0];
 }
 
+// The address of a description document as the page writes it, resolved against the item's.
+Text DocumentAddress(std::string_view written, std::string_view itemAddress) {
+  return ResolveAddress(written, DocumentScheme(itemAddress));
+}
+
 // Shows the description in 编辑框5 and cleans it there, reading the box back each time.
 Text ShowAndClean(WindowState& state, std::string_view description) {
   state.SetText(TextControl::编辑框5, description);
@@ -57,8 +62,7 @@ Text ShowAndClean(WindowState& state, std::string_view description) {
 void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locator,
                         const Text& written) {
   WindowState& state = context.state;
-  const Text documentAddress =
-      ResolveAddress(written, DocumentScheme(state.GetText(TextControl::编辑框4)));
+  const Text documentAddress = DocumentAddress(written, state.GetText(TextControl::编辑框4));
   const Text description = DescriptionDocumentText(FetchJobPage(context, documentAddress));
   const std::vector<AddressCandidate> candidates =
       FindAddressCandidates(description, DocumentScheme(documentAddress));
@@ -120,26 +124,39 @@ void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locat
   }
 }
 
-// Runs the locator's step when its marker and cut give an address that can be fetched; tells
-// whether it did. A cut that gives something else (nothing, a scheme alone) runs no step.
+// The description address that the locator finds in the page: its marker occurs and its cut
+// gives an address that can be fetched. A cut that gives something else (nothing, a scheme
+// alone) gives none.
+std::optional<Text> LocatedAddress(std::string_view page, const DescriptionLocator& locator) {
+  if (TextFind(page, locator.marker) <= 0)
+    return std::nullopt;
+  std::optional<Text> address = CutDescriptionAddress(page, locator);
+  if (!address || !IsFetchableAddress(*address))
+    return std::nullopt;
+  return address;
+}
+
+// Runs the locator's step when it finds an address; tells whether it did.
 bool RunLocator(HarvestContext& context, const DescriptionLocator& locator) {
   if (locator.progressBefore)
     context.state.SetProgress(*locator.progressBefore);
-  if (TextFind(context.pageText, locator.marker) <= 0)
-    return false;
-  const std::optional<Text> address = CutDescriptionAddress(context.pageText, locator);
-  if (!address || !IsFetchableAddress(*address))
+  const std::optional<Text> address = LocatedAddress(context.pageText, locator);
+  if (!address)
     return false;
   RunDescriptionStep(context, locator, *address);
   return true;
 }
 
-// When no locator found an address: the first marketplace key that names one runs the step
-// of its marketplace, numbering as that marketplace does and leaving the progress alone.
-void RunKeyedDescription(HarvestContext& context) {
+// When no locator found an address: the first marketplace key that names one, with the
+// locator that numbers as that marketplace does and leaves the progress alone.
+struct KeyedAddress {
+  DescriptionLocator locator;
+  Text address;
+};
+std::optional<KeyedAddress> FindKeyedAddress(std::string_view page) {
   for (const Marketplace* marketplace : DescriptionOrder()) {
     for (std::string_view key : marketplace->descriptionKeys) {
-      const std::optional<Text> address = AddressAfterKey(context.pageText, key);
+      std::optional<Text> address = AddressAfterKey(page, key);
       if (!address)
         continue;
       const DescriptionLocator keyed{.progressBefore = std::nullopt,
@@ -147,10 +164,15 @@ void RunKeyedDescription(HarvestContext& context) {
                                      .cut = key,
                                      .numberByDownload = marketplace->description.numberByDownload,
                                      .progressBeforeLoop = std::nullopt};
-      RunDescriptionStep(context, keyed, *address);
-      return;
+      return KeyedAddress{keyed, std::move(*address)};
     }
   }
+  return std::nullopt;
+}
+
+void RunKeyedDescription(HarvestContext& context) {
+  if (const std::optional<KeyedAddress> keyed = FindKeyedAddress(context.pageText))
+    RunDescriptionStep(context, keyed->locator, keyed->address);
 }
 
 }  // namespace
@@ -161,6 +183,19 @@ Text LetterDigitName(int number, bool byDownload) {
   const int tens = (number + 9) / 10;  // ceil(number / 10) for number >= 1
   const int digit = (number - 1) % 10 + (byDownload ? 1 : 0);
   return TextJoin({TextOfCode(64 + tens), AsText(digit)});
+}
+
+std::vector<Text> DescriptionAddresses(std::string_view pageText, std::string_view itemAddress) {
+  std::vector<Text> addresses;
+  for (const Marketplace* marketplace : DescriptionOrder()) {
+    if (const std::optional<Text> written = LocatedAddress(pageText, marketplace->description))
+      addresses.push_back(DocumentAddress(*written, itemAddress));
+  }
+  if (addresses.empty()) {
+    if (const std::optional<KeyedAddress> keyed = FindKeyedAddress(pageText))
+      addresses.push_back(DocumentAddress(keyed->address, itemAddress));
+  }
+  return addresses;
 }
 
 void RunDescription(HarvestContext& context) {

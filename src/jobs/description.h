@@ -2,6 +2,9 @@
 // document, its pictures and the local copy "详情.html".
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "jobs/harvest_context.h"
 
 namespace kelvrane {
@@ -10,6 +13,10 @@ namespace kelvrane {
 // marker the page holds fetches its description, shows it in 编辑框5 and saves its pictures
 // into the phase folder "\\宝贝描述". Leaves 进度条1 at 70.
 void RunDescription(HarvestContext& context);
+
+// The description documents that RunDescription fetches for this page text and item address,
+// in the order it fetches them.
+std::vector<Text> DescriptionAddresses(std::string_view pageText, std::string_view itemAddress);
 
 // File name of a description picture under smart classification: a letter for each ten
 // followed by a digit. `byDownload` selects the numbering of the 1688 step (1 to 10 after

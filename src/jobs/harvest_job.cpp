@@ -6,6 +6,7 @@
 #include "base/convert.h"
 #include "base/text.h"
 #include "jobs/description.h"
+#include "jobs/document_prefetch.h"
 #include "jobs/harvest_context.h"
 #include "jobs/harvest_steps.h"
 #include "jobs/job_folder.h"
@@ -39,8 +40,9 @@ void RunPhases(HarvestContext& context) {
                               ? JobFolderName(state.GetText(TextControl::编辑框4), Now())
                               : Text();
   if (state.IsTicked(TickControl::选择框1)) {
-    context.pageText =
-        TextReplace(FetchJobPage(context, state.GetText(TextControl::编辑框4)), ")", "\"");
+    const Text itemAddress = state.GetText(TextControl::编辑框4);
+    context.pageText = TextReplace(FetchJobPage(context, itemAddress), ")", "\"");
+    PrefetchDocuments(context, itemAddress);
     RunMainPictures(context);
     RunDescription(context);
     RunDataPackage(context);

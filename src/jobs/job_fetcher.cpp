@@ -16,6 +16,8 @@ namespace {
 
 // Page-like texts held for repeats within one job, at most this many bytes in all.
 constexpr std::size_t kHeldTextBytes = 16u * 1024 * 1024;
+// Texts fetched ahead of their use, at most this many in one job.
+constexpr std::size_t kMostPrefetches = 16;
 
 using Ticket = TransferGroup::Ticket;
 
@@ -76,6 +78,8 @@ struct JobFetcher::State {
   std::unordered_map<std::string, std::deque<std::uint64_t>> unlandedByAddress;
   std::unordered_map<Ticket, std::uint64_t> saveOfTicket;
   std::unordered_map<Ticket, std::optional<FetchResult>> textAnswers;
+  std::unordered_map<std::string, Ticket> prefetched;  // address -> its fetch ahead of use
+  std::size_t prefetchCount = 0;
 
   TransferGroup& Group() {
     if (!group)
@@ -175,12 +179,8 @@ struct JobFetcher::State {
     }
   }
 
-  // Runs the fetches under way until at least one has ended, and takes their answers. False
-  // when nothing was under way.
-  bool Step() {
-    if (!group || group->Pending() == 0)
-      return false;
-    for (TransferGroup::Ended& ended : group->Wait()) {
+  void Take(std::vector<TransferGroup::Ended> endedFetches) {
+    for (TransferGroup::Ended& ended : endedFetches) {
       if (const auto text = textAnswers.find(ended.ticket); text != textAnswers.end()) {
         text->second = std::move(ended.result);
       } else if (const auto save = saveOfTicket.find(ended.ticket); save != saveOfTicket.end()) {
@@ -190,7 +190,21 @@ struct JobFetcher::State {
       }
     }
     ReportLanded();
+  }
+
+  // Runs the fetches under way until at least one has ended, and takes their answers. False
+  // when nothing was under way.
+  bool Step() {
+    if (!group || group->Pending() == 0)
+      return false;
+    Take(group->Wait());
     return true;
+  }
+
+  // Sends out the fetches just asked for and takes what has arrived, without waiting.
+  void Nudge() {
+    if (group && group->Pending() != 0)
+      Take(group->Poll());
   }
 };
 
@@ -210,8 +224,15 @@ FetchResult JobFetcher::FetchTextChecked(std::string_view address) {
   if (s.settings.fetch) {
     answer = JobFetchChecked(s.settings, address);
   } else {
-    // The job waits for this text: it goes before the pictures that wait for a connection.
-    const Ticket ticket = s.Group().Add(address, true);
+    // The job waits for this text: it goes before the pictures that wait for a connection,
+    // unless it is under way already.
+    Ticket ticket = 0;
+    if (const auto ahead = s.prefetched.find(std::string(address)); ahead != s.prefetched.end()) {
+      ticket = ahead->second;
+      s.prefetched.erase(ahead);
+    } else {
+      ticket = s.Group().Add(address, true);
+    }
     auto& slot = s.textAnswers[ticket];
     while (!slot && s.Step()) {
     }
@@ -221,6 +242,25 @@ FetchResult JobFetcher::FetchTextChecked(std::string_view address) {
   }
   s.Hold(address, answer);
   return answer;
+}
+
+void JobFetcher::Prefetch(std::string_view address) {
+  State& s = *state_;
+  if (s.settings.fetch || s.prefetchCount >= kMostPrefetches || address.empty())
+    return;
+  std::string key(address);
+  if (s.heldTexts.count(key) != 0 || s.prefetched.count(key) != 0)
+    return;
+  ++s.prefetchCount;
+  const Ticket ticket = s.Group().Add(address, true);
+  s.textAnswers.emplace(ticket, std::nullopt);
+  s.prefetched.emplace(std::move(key), ticket);
+  s.Nudge();
+}
+
+const Bytes* JobFetcher::HeldText(std::string_view address) const {
+  const auto held = state_->heldTexts.find(std::string(address));
+  return held == state_->heldTexts.end() ? nullptr : &held->second.body;
 }
 
 Bytes JobFetcher::FetchText(std::string_view address) {
@@ -245,6 +285,7 @@ void JobFetcher::SavePicture(std::string_view address, std::string_view saveFold
   } else {
     s.Begin(order);
   }
+  s.Nudge();
   s.ReportLanded();
 }
 

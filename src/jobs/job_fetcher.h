@@ -47,6 +47,17 @@ class JobFetcher {
   Bytes FetchText(std::string_view address);
   FetchResult FetchTextChecked(std::string_view address);
 
+  // Starts fetching a text that the job will ask for with FetchText later, ahead of the
+  // pictures that wait, so that it is under way or there when it is asked for. Only a later
+  // FetchText of the same address uses the answer, and reports on it then; a text that is
+  // never asked for changes nothing. A few texts per job at most; nothing when the text is
+  // held already.
+  void Prefetch(std::string_view address);
+
+  // The body of a successful answer to `address` that the job holds, or null. Stays valid as
+  // long as the fetcher.
+  const Bytes* HeldText(std::string_view address) const;
+
   // The one way a picture reaches a file: fetches `address` and writes the answer's bytes to
   // `path`, only when the answer was a success, so that a failed fetch leaves no file behind.
   // `path` lies below `saveFolder`, and no link below the save folder is written through or

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "base/codepage.h"
 #include "base/convert.h"
@@ -28,6 +29,10 @@ int ProgressAfter(int position, int ordinal) {
 
 Text StyleSheetCandidate(std::string_view match) {
   return RemoveEach(match, {")", "'", "\"", "_30x30.jpg", "_160x160.jpg", "_40x40.jpg", "_.webp"});
+}
+
+bool IsStyleSheet(std::string_view candidate) {
+  return TextFind(candidate, ".css") > 0;
 }
 
 void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordinal,
@@ -56,11 +61,26 @@ void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordina
 
 }  // namespace
 
+std::vector<Text> StyleSheetAddresses(std::string_view secondPageText) {
+  std::vector<Text> sheets;
+  for (const Text& match : FindAllMatchTexts(kAddressPattern, secondPageText)) {
+    Text address = StyleSheetCandidate(match);
+    if (IsStyleSheet(address))
+      sheets.push_back(std::move(address));
+  }
+  return sheets;
+}
+
 void RunStyleSheets(HarvestContext& context) {
   context.state.SetProgress(kProgressAtStart);
   const Text secondPage =
       AsText(FetchJobText(context, context.state.GetText(TextControl::编辑框4)));
   const TextList matches = FindAllMatchTexts(kAddressPattern, secondPage);
+  // The sheets are fetched together; each is waited for when its turn comes.
+  for (const Text& match : matches) {
+    if (const Text address = StyleSheetCandidate(match); IsStyleSheet(address))
+      context.fetcher.Prefetch(address);
+  }
   const Text otherFolder = Gbk("\\其他图片");
   int ordinal = 0;
   for (const Text& match : matches) {
@@ -68,7 +88,7 @@ void RunStyleSheets(HarvestContext& context) {
     const Text address = StyleSheetCandidate(match);
     // Prepared for every candidate, so the folders stand even when no style sheet follows.
     FolderBelow folder = PhaseFolder(context, otherFolder);
-    if (TextFind(address, ".css") <= 0)
+    if (!IsStyleSheet(address))
       continue;
     RunStyleSheet(context, address, ordinal, folder);
   }

@@ -108,11 +108,13 @@ struct TransferGroup::State {
     return best;
   }
 
-  void StartWaiting() {
+  // Starts the waiting fetches that the limits let run; gives how many it started.
+  std::size_t StartWaiting() {
+    std::size_t started = 0;
     while (waitingCount > 0 && static_cast<long>(running.size()) < connections.total) {
       const auto host = NextHost();
       if (host == waiting.end())
-        return;
+        break;
       Waiting next = std::move(host->second.front());
       host->second.pop_front();
       --waitingCount;
@@ -139,7 +141,9 @@ struct TransferGroup::State {
       }
       ++runningPerHost[key];
       running.emplace(easy, Running{next.ticket, key, std::move(transfer)});
+      ++started;
     }
+    return started;
   }
 
   void CollectEnded() {
@@ -156,6 +160,17 @@ struct TransferGroup::State {
       ended.push_back({found->second.ticket, std::move(found->second.transfer->result)});
       running.erase(found);
     }
+  }
+
+  // Moves every fetch on as far as it goes without waiting. The fetches that the ended ones
+  // make room for are sent out before the caller gets the answers, so that their requests
+  // travel while the caller writes what arrived.
+  void Run() {
+    do {
+      int stillRunning = 0;
+      curl_multi_perform(multi, &stillRunning);
+      CollectEnded();
+    } while (StartWaiting() > 0);
   }
 };
 
@@ -214,14 +229,19 @@ std::vector<TransferGroup::Ended> TransferGroup::Wait() {
   State& s = *state_;
   s.StartWaiting();
   while (s.ended.empty() && !s.running.empty()) {
-    int stillRunning = 0;
-    curl_multi_perform(s.multi, &stillRunning);
-    s.CollectEnded();
-    s.StartWaiting();
+    s.Run();
     if (!s.ended.empty())
       break;
     curl_multi_poll(s.multi, nullptr, 0, kPollMilliseconds, nullptr);
   }
+  return std::exchange(s.ended, {});
+}
+
+std::vector<TransferGroup::Ended> TransferGroup::Poll() {
+  State& s = *state_;
+  s.StartWaiting();
+  if (!s.running.empty())
+    s.Run();
   return std::exchange(s.ended, {});
 }
 

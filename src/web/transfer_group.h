@@ -64,6 +64,10 @@ class TransferGroup {
   // when nothing is queued or under way.
   std::vector<Ended> Wait();
 
+  // Sends out what can be sent and takes in what has arrived, without waiting; gives every
+  // fetch that has ended (often none).
+  std::vector<Ended> Poll();
+
   // Fetches queued or under way and not yet handed over.
   std::size_t Pending() const;
 

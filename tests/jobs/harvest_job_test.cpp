@@ -14,6 +14,7 @@
 #include "base/codepage.h"
 #include "job_test_support.h"
 #include "jobs/harvest_context.h"
+#include "support/csv_reader.h"
 #include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
 #include "support/test_environment.h"
@@ -213,6 +214,50 @@ TEST_F(HarvestJobTest, WithoutPagePicturesOnlyStyleSheetsRun) {
   EXPECT_EQ(state_.GetText(TextControl::编辑框5), "");
   EXPECT_EQ(shop_.RequestCount("/item.htm?id=123&ns=1"), 1);
   EXPECT_EQ(shop_.RequestCount("/desc/tb.js"), 0);
+}
+
+// The documents that later steps wait for (description, location, style sheet) are asked for as
+// soon as the page is there: each once, and only when the options say that a step uses it. The
+// location reaches the CSV file as it does without the early start.
+TEST_F(HarvestJobTest, DocumentsAreFetchedOnceAndOnlyForTheStepsThatRun) {
+  shop_.Serve("/item.htm?id=77", "<link rel=\"stylesheet\" href=\"" + shop_.Url("/css/item.css") +
+                                     "\">"
+                                     "<script>g_config.dynamicScript(\"" +
+                                     shop_.Url("/desc/tb.js") +
+                                     "\");"
+                                     "function f(){var b=\"" +
+                                     shop_.Url("/loc/where.js") + "\";return b}</script>");
+  shop_.Serve("/desc/tb.js", Page("taobao_desc.js"));
+  shop_.Serve("/loc/where.js", Utf8ToGbk("var g_loc={location:'浙江杭州',zip:'310000'};"));
+  shop_.Serve("/css/item.css", Page("item.css"), 200, "text/css");
+  struct Case {
+    bool pagePictures;  // 选择框1
+    bool package;       // 选择框3
+    int descriptionRequests;
+    int locationRequests;
+  };
+  for (const Case& c : {Case{true, true, 1, 1}, Case{true, false, 1, 0}, Case{false, true, 0, 0}}) {
+    SCOPED_TRACE(std::string(c.pagePictures ? "pictures" : "no pictures") +
+                 (c.package ? ", package" : ", no package"));
+    fs::remove_all(save_);
+    fs::create_directories(save_);
+    shop_.ClearRequests();
+    state_.SetTicked(TickControl::选择框1, c.pagePictures);
+    state_.SetTicked(TickControl::选择框3, c.package);
+    Run(shop_.Url("/item.htm?id=77"));
+    EXPECT_EQ(shop_.RequestCount("/item.htm?id=77"), 1);
+    EXPECT_EQ(shop_.RequestCount("/desc/tb.js"), c.descriptionRequests);
+    EXPECT_EQ(shop_.RequestCount("/loc/where.js"), c.locationRequests);
+    EXPECT_EQ(shop_.RequestCount("/css/item.css"), 1);
+    if (c.locationRequests > 0) {  // the data package ran
+      const CsvRecords csv =
+          ReadCsv(GbkToUtf8(ReadFileBytes(save_ / "77_Vantoq/77_Vantoqcsv.csv")));
+      ASSERT_EQ(csv.records.size(), 2u);
+      ASSERT_GT(csv.records[1].size(), 5u);
+      EXPECT_EQ(csv.records[1][4], "浙江");
+      EXPECT_EQ(csv.records[1][5], "杭州");
+    }
+  }
 }
 
 TEST_F(HarvestJobTest, RunningAgainSkipsWhatIsThere) {

@@ -122,6 +122,37 @@ TEST_F(JobFetcherTest, TextsAreHeldForRepeatsWithinTheJob) {
   EXPECT_EQ(shop_.RequestCount("/missing.htm"), 2);
 }
 
+// A text fetched ahead goes out at once over an open connection, while the job does other
+// work, and its answer is what the later FetchText gets; an answer that is no success is not
+// held, so a repeat asks again.
+TEST_F(JobFetcherTest, TextsFetchedAheadGoOutAtOnceAndServeTheirFirstUse) {
+  shop_.Serve("/item.htm", "<html>page</html>");
+  shop_.Serve("/desc.js", "var desc='<p>x</p>';");
+  shop_.Serve("/missing.js", "<html>not here</html>", 404);
+  JobFetcher fetcher(QuickSettings());
+  EXPECT_EQ(fetcher.FetchText(shop_.Url("/item.htm")).str(), "<html>page</html>");
+  fetcher.Prefetch(shop_.Url("/desc.js"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (shop_.RequestCount("/desc.js") == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(shop_.RequestCount("/desc.js"), 1) << "sent before anything waits for it";
+  fetcher.Prefetch(shop_.Url("/missing.js"));
+  fetcher.Prefetch(shop_.Url("/desc.js"));  // under way already
+
+  EXPECT_EQ(fetcher.FetchText(shop_.Url("/desc.js")).str(), "var desc='<p>x</p>';");
+  const FetchResult missing = fetcher.FetchTextChecked(shop_.Url("/missing.js"));
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.body.str(), "<html>not here</html>");
+  EXPECT_EQ(fetcher.FetchText(shop_.Url("/desc.js")).str(), "var desc='<p>x</p>';");
+  EXPECT_EQ(fetcher.FetchText(shop_.Url("/missing.js")).str(), "<html>not here</html>");
+  EXPECT_EQ(shop_.RequestCount("/desc.js"), 1);
+  EXPECT_EQ(shop_.RequestCount("/missing.js"), 2);
+  // Held texts are not fetched ahead again.
+  fetcher.Prefetch(shop_.Url("/desc.js"));
+  fetcher.Finish();
+  EXPECT_EQ(shop_.RequestCount("/desc.js"), 1);
+}
+
 // Saves to one path land in the order asked for, whichever answer comes first; PathExists
 // answers for the saves asked for before it.
 TEST_F(JobFetcherTest, SavesToOnePathLandInTheOrderAsked) {

@@ -248,13 +248,20 @@ CategoryAndShop ItemCategoryAndShop(std::string_view pageText, PageKind kind) {
   return {CutOrAbsent(pageText, category), CutOrAbsent(pageText, rules.shopId)};
 }
 
+Text LocationDocumentAddress(std::string_view pageText, PageKind kind) {
+  const FactRules& rules = MarketplaceOf(kind).facts;
+  if (rules.locationAddress.start.empty())
+    return {};
+  return Cut(pageText, rules.locationAddress.start, rules.locationAddress.end);
+}
+
 Text ItemLocation(std::string_view pageText, PageKind kind, const JobSettings& settings) {
   const FactRules& rules = MarketplaceOf(kind).facts;
   Text location;
   if (rules.locationAddress.start.empty()) {
     location = Cut(pageText, rules.location.start, rules.location.end);
   } else {
-    const Text address = Cut(pageText, rules.locationAddress.start, rules.locationAddress.end);
+    const Text address = LocationDocumentAddress(pageText, kind);
     // Declared UTF-8, the document becomes GBK Text as the page did.
     const Text document = address.empty() ? Text() : PageText(JobFetchChecked(settings, address));
     location = Cut(document, rules.location.start, rules.location.end);

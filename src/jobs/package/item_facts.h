@@ -50,6 +50,10 @@ CategoryAndShop ItemCategoryAndShop(std::string_view pageText, PageKind kind);
 // The item's location; a 淘宝 page names a second document that holds it, which is fetched.
 Text ItemLocation(std::string_view pageText, PageKind kind, const JobSettings& settings);
 
+// The address of that second document, empty when the page kind names none or the page
+// gives none.
+Text LocationDocumentAddress(std::string_view pageText, PageKind kind);
+
 struct ProvinceAndCity {
   Text province;  // the first 4 bytes of the location
   Text city;      // the last 4 bytes of the location
