@@ -1,8 +1,10 @@
 // N pictures saved through one job's fetcher from a loopback server that waits a fixed time
 // before every answer. With 6 connections per host the best a job can do is ceil(N / 6) waits;
-// the counters show that floor and the time measured against it.
+// the counters show that floor and the time measured against it, and the process's peak
+// memory: ten thousand pictures of 60 KiB (586 MiB) pass through without being held.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -74,6 +76,9 @@ void BM_ParallelPictureSaves(benchmark::State& state) {
     state.counters["to_floor"] =
         totalSeconds / static_cast<double>(state.iterations()) / floorSeconds;
   }
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) == 0)
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }
@@ -84,6 +89,7 @@ BENCHMARK(BM_ParallelPictureSaves)
     ->Args({150, 30})
     ->Args({60, 100})
     ->Args({150, 0})
+    ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

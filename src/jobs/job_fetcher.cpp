@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,11 @@ constexpr std::size_t kHeldTextBytes = 16u * 1024 * 1024;
 constexpr std::size_t kMostPrefetches = 16;
 
 using Ticket = TransferGroup::Ticket;
+
+// The order numbers of the saves that wait at one path or for one address, first first. Mostly
+// one: a list holds that in one small node, where a deque sets aside half a kilobyte, which
+// adds up on a page that names ten thousand pictures.
+using Orders = std::list<std::uint64_t>;
 
 // A picture file this job wrote: enough to tell later whether it still holds those bytes.
 struct WrittenFile {
@@ -74,8 +80,8 @@ struct JobFetcher::State {
 
   std::uint64_t firstOrder = 0;  // the order number of saves.front()
   std::deque<Save> saves;        // not yet reported, in the order asked for
-  std::unordered_map<std::string, std::deque<std::uint64_t>> unlandedByPath;
-  std::unordered_map<std::string, std::deque<std::uint64_t>> unlandedByAddress;
+  std::unordered_map<std::string, Orders> unlandedByPath;
+  std::unordered_map<std::string, Orders> unlandedByAddress;
   std::unordered_map<Ticket, std::uint64_t> saveOfTicket;
   std::unordered_map<Ticket, std::optional<FetchResult>> textAnswers;
   std::unordered_map<std::string, Ticket> prefetched;  // address -> its fetch ahead of use
@@ -151,7 +157,7 @@ struct JobFetcher::State {
     }
     save.answer.reset();  // the body is dropped as soon as it is written
 
-    std::deque<std::uint64_t>& atPath = unlandedByPath[save.pathKey];
+    Orders& atPath = unlandedByPath[save.pathKey];
     atPath.pop_front();
     if (atPath.empty()) {
       unlandedByPath.erase(save.pathKey);
@@ -160,7 +166,7 @@ struct JobFetcher::State {
     }
 
     const std::string address = save.address;
-    std::deque<std::uint64_t>& ofAddress = unlandedByAddress[address];
+    Orders& ofAddress = unlandedByAddress[address];
     ofAddress.pop_front();
     if (ofAddress.empty()) {
       unlandedByAddress.erase(address);
@@ -278,7 +284,7 @@ void JobFetcher::SavePicture(std::string_view address, std::string_view saveFold
   save.pathKey = PathKey(path);
   save.report = std::move(report);
   s.unlandedByPath[save.pathKey].push_back(order);
-  std::deque<std::uint64_t>& ofAddress = s.unlandedByAddress[save.address];
+  Orders& ofAddress = s.unlandedByAddress[save.address];
   ofAddress.push_back(order);
   if (ofAddress.size() > 1) {
     save.queuedBehindAddress = true;  // decided once the earlier save has landed

@@ -128,6 +128,8 @@ std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchL
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
   curl_easy_setopt(h, CURLOPT_SHARE, setup->share);
   curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
+  if (limits.extraTrustedCertificates != nullptr)
+    curl_easy_setopt(h, CURLOPT_CAINFO, limits.extraTrustedCertificates);
   transfer->limits.emplace(h, limits);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReadChunkBytes);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);

@@ -16,6 +16,9 @@ struct FetchLimits {
   // the last averagingSeconds is given up, so that a server cannot stretch one by trickling.
   long minBytesPerSecond = 1000;
   long averagingSeconds = 30;
+  // A PEM file of certificates trusted besides the system's (a test's own server); null: only
+  // the system's.
+  const char* extraTrustedCertificates = nullptr;
 };
 
 inline constexpr FetchLimits kDefaultFetchLimits{};
