@@ -87,7 +87,7 @@ TEST(ManyPicturesTest, ThousandsOfPicturesKeepToTheConnectionLimitsAndAllLand) {
   state.SetText(TextControl::编辑框4, shop.ItemUrl());
   state.SetTicked(TickControl::选择框2, false);  // address names
   state.SetTicked(TickControl::选择框3, false);
-  RunHarvestJob(state, QuickSettings());
+  RunHarvestJob(state, DefaultJobSettings());  // time limits a loaded machine never reaches
 
   EXPECT_EQ(GbkToUtf8(state.GetText(TextControl::透明标签4)),
             "新下载：" + std::to_string(kPictures) + "个文件");

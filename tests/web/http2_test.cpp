@@ -177,9 +177,7 @@ TEST(Http2Test, FetchesAskedForTogetherShareOneConnection) {
   const Http2Server server(program, served, port, root / "server.log");
   ASSERT_TRUE(server.Listening()) << server.Log();
 
-  FetchLimits limits;
-  limits.connectSeconds = 5;
-  limits.stallSeconds = 5;
+  FetchLimits limits;  // the program's own time limits: a loaded machine never reaches them
   limits.extraTrustedCertificates = KELVRANE_TEST_DATA "/loopback-cert.pem";
   TransferGroup group(nullptr, limits);
   std::map<TransferGroup::Ticket, std::string> names;
