@@ -275,8 +275,14 @@ TEST_F(HarvestJobTest, RunningAgainSkipsWhatIsThere) {
   EXPECT_EQ(FileTree(save_), first);
   EXPECT_EQ(Log(), LogOf(kTaobaoLog));
   EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "");
-  EXPECT_EQ(shop_.Requests(),
-            (std::vector<std::string>{"/item.htm?id=123&ns=1", "/desc/tb.js", "/css/item.css"}));
+  // The page first; the description and the style sheet are then asked for together, so they
+  // may arrive in either order.
+  std::vector<std::string> requests = shop_.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front(), "/item.htm?id=123&ns=1");
+  std::sort(requests.begin(), requests.end());
+  EXPECT_EQ(requests,
+            (std::vector<std::string>{"/css/item.css", "/desc/tb.js", "/item.htm?id=123&ns=1"}));
 }
 
 TEST_F(HarvestJobTest, NumberingAroundFilesAlreadyThere) {
