@@ -74,6 +74,15 @@ fonts_reg=$scratch/fonts.reg
 } >"$fonts_reg"
 env "${zh[@]}" "$wine" regedit /S "$(windows_path "$fonts_reg")" >/dev/null 2>&1
 
+# Qt's own Chinese texts are not part of Qt for Windows (they come with Debian's
+# qt6-translations-l10n, for every platform): the window tests find them through a qt.conf
+# beside them, as the zip's programs do.
+mkdir -p "$build/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$build/translations/"
+# (qt.conf reads "\" as an escape: the paths keep "/", which Windows takes as well.)
+printf '[Paths]\r\nPrefix = Z:%s\r\nTranslations = Z:%s\r\n' "$qt" "$build/translations" \
+  >"$build/tests/shell/qt.conf"
+
 failed=0
 fail() {
   echo "  FAILED: $*"

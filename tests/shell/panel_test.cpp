@@ -114,7 +114,9 @@ class PanelTest : public QObject {
     // The save folder starts where the program was started, not where it lives.
     QVERIFY(content.str().find("启动软件时所在的文件夹") != std::string::npos);
     QVERIFY(content.str().find("程序所在") == std::string::npos);
-    QVERIFY(content.str().find("V" + std::string(kProgramVersion) + " ") != std::string::npos);
+    // Built by appending: GCC 12 at -O3 takes "V" + std::string(...) for an overflowing copy.
+    const std::string versionMark = std::string("V").append(kProgramVersion).append(" ");
+    QVERIFY(content.str().find(versionMark) != std::string::npos);
 
     OpenHelp();
     QCOMPARE(ReadNative(path), content.str());
