@@ -166,8 +166,9 @@ TEST(Http2Test, FetchesAskedForTogetherShareOneConnection) {
   std::map<std::string, std::string> bodies;
   for (int i = 0; i < kFiles; ++i) {
     const std::string name = "/p" + std::to_string(i) + ".jpg";
-    // Distinct bytes, some NUL and high ones, a few frames long.
-    std::string body(20000 + i * 700, static_cast<char>(i));
+    // Distinct bytes, some NUL and high ones. Each answer is many frames long, so that it is
+    // still being sent when the other requests arrive, however the machine is loaded.
+    std::string body(1000000 + i * 700, static_cast<char>(i));
     body[0] = '\xff';
     body[1] = '\0';
     std::ofstream(served / name.substr(1), std::ios::binary) << body;
