@@ -10,6 +10,7 @@
 # private list and cache folders: the machine's apt set-up stays untouched.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/scripts/private-apt.sh"
 folder=$(realpath -m "${1:-$repo/build-windows-deps}")
 prefix=$folder/prefix
 toolchain=$repo/cmake/mingw-w64.cmake
@@ -21,36 +22,13 @@ if [[ -f $stamp && $(cat "$stamp") == "$want" ]]; then
 fi
 echo "Building the Windows libraries into $folder (once)"
 rm -rf "$folder"
-mkdir -p "$folder/apt/lists/partial" "$folder/apt/cache/archives/partial" "$folder/apt/sources" \
-  "$folder/src" "$prefix/include" "$prefix/lib/pkgconfig"
+mkdir -p "$folder/src" "$prefix/include" "$prefix/lib/pkgconfig"
 jobs=$(nproc)
 
 # --- A private apt: the machine's sources, with source packages added -----------------------
-aptdir=$folder/apt
-shopt -s nullglob
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-  [[ -f $f ]] || continue
-  # one-line form: every "deb" line once more as "deb-src"
-  sed -n -E 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$f" >>"$aptdir/sources/derived.list"
-done
-for f in /etc/apt/sources.list.d/*.sources; do
-  # deb822 form: every stanza also of type deb-src
-  sed -E 's/^Types:.*$/Types: deb deb-src/' "$f" >"$aptdir/sources/$(basename "$f")"
-done
-shopt -u nullglob
-touch "$aptdir/sources/derived.list"
-apt_private=(
-  -o Dir::Etc::SourceList="$aptdir/sources/derived.list"
-  -o Dir::Etc::SourceParts="$aptdir/sources"
-  -o Dir::State::Lists="$aptdir/lists"
-  -o Dir::Cache="$aptdir/cache"
-  -o Dir::Cache::pkgcache="" -o Dir::Cache::srcpkgcache=""
-  -o APT::Sandbox::User=root
-)
-# A source that offers no source packages must not stop the others.
-apt-get "${apt_private[@]}" -q update >"$folder/apt-update.log" 2>&1 || true
+private_apt_setup "$folder/apt"
 (cd "$folder/src" && apt-get "${apt_private[@]}" -q source curl cpp-httplib >"$folder/apt-source.log" 2>&1) || {
-  cat "$folder/apt-update.log" "$folder/apt-source.log" >&2
+  cat "$folder/apt/update.log" "$folder/apt-source.log" >&2
   echo "apt-get source failed" >&2
   exit 1
 }
