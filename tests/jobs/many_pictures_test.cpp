@@ -3,10 +3,7 @@
 // ten thousand, and the memory they take.)
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "base/codepage.h"
@@ -14,6 +11,7 @@
 #include "jobs/harvest_context.h"
 #include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
+#include "support/request_counter.h"
 #include "support/test_environment.h"
 
 namespace kelvrane::test {
@@ -40,14 +38,8 @@ class CountingShop {
     });
     server_.server().Get(R"(/p/(\d+)\.jpg)",
                          [this](const httplib::Request& req, httplib::Response& res) {
-                           {
-                             std::lock_guard<std::mutex> lock(mutex_);
-                             most_ = std::max(most_, ++now_);
-                             ports_.insert(req.remote_port);
-                           }
+                           const RequestCounter::Visit visit(counter_, req);
                            res.set_content(MockMarketplace::PictureBytes(req.path), "image/jpeg");
-                           std::lock_guard<std::mutex> lock(mutex_);
-                           --now_;
                          });
     server_.server().new_task_queue = [] { return new httplib::ThreadPool(24); };
     server_.server().set_keep_alive_max_count(100000);
@@ -60,20 +52,10 @@ class CountingShop {
     return server_.Url("/p/" + std::to_string(i) + ".jpg") + kQuery;
   }
   std::string ItemUrl() const { return server_.Url("/item.htm?id=5"); }
-  int MostAtOnce() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return most_;
-  }
-  std::size_t Connections() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ports_.size();
-  }
+  const RequestCounter& Counted() const { return counter_; }
 
  private:
-  std::mutex mutex_;
-  int now_ = 0;
-  int most_ = 0;
-  std::set<int> ports_;
+  RequestCounter counter_;
   std::string page_;
   LoopbackServer server_;
 };
@@ -104,8 +86,8 @@ TEST(ManyPicturesTest, ThousandsOfPicturesKeepToTheConnectionLimitsAndAllLand) {
               MockMarketplace::PictureBytes("/p/" + name.substr(0, name.find('?'))))
         << name;
   }
-  EXPECT_LE(shop.MostAtOnce(), kConnectionLimits.perHost);
-  EXPECT_LE(shop.Connections(), static_cast<std::size_t>(kConnectionLimits.perHost));
+  EXPECT_LE(shop.Counted().MostAtOnce(), kConnectionLimits.perHost);
+  EXPECT_LE(shop.Counted().Connections(), static_cast<std::size_t>(kConnectionLimits.perHost));
 }
 
 }  // namespace

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/request_counter.h"
 #include "web/raw_listener.h"
 
 namespace kelvrane {
@@ -34,15 +32,8 @@ class CountingServer {
     server_.server().Get(R"(/n/(\w+))", [this, delayMs](const httplib::Request& request,
                                                         httplib::Response& response) {
       {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++now_;
-        most_ = std::max(most_, now_);
-        ports_.insert(request.remote_port);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --now_;
+        const test::RequestCounter::Visit visit(counter_, request);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
       }
       if (request.matches[1] == "missing") {
         response.status = 404;
@@ -56,20 +47,10 @@ class CountingServer {
     server_.Start();
   }
   std::string Url(const std::string& name) const { return server_.Url("/n/" + name); }
-  int MostAtOnce() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return most_;
-  }
-  std::size_t Connections() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ports_.size();
-  }
+  const test::RequestCounter& Counted() const { return counter_; }
 
  private:
-  std::mutex mutex_;
-  int now_ = 0;
-  int most_ = 0;
-  std::set<int> ports_;
+  test::RequestCounter counter_;
   LoopbackServer server_;
 };
 
@@ -127,9 +108,9 @@ TEST(TransferGroupTest, LimitsHoldAndConnectionsAreReusedAcrossGroups) {
     for (const auto& [ticket, result] : results)
       EXPECT_TRUE(result.succeeded());
   }
-  EXPECT_LE(server.MostAtOnce(), kConnectionLimits.perHost);
-  EXPECT_GT(server.MostAtOnce(), 1);
-  EXPECT_LE(server.Connections(), static_cast<std::size_t>(kConnectionLimits.perHost));
+  EXPECT_LE(server.Counted().MostAtOnce(), kConnectionLimits.perHost);
+  EXPECT_GT(server.Counted().MostAtOnce(), 1);
+  EXPECT_LE(server.Counted().Connections(), static_cast<std::size_t>(kConnectionLimits.perHost));
 }
 
 TEST(TransferGroupTest, SmallerLimitsAreKept) {
@@ -138,7 +119,7 @@ TEST(TransferGroupTest, SmallerLimitsAreKept) {
   for (int i = 0; i < 8; ++i)
     group.Add(server.Url("q" + std::to_string(i)));
   EXPECT_EQ(RunDry(group).size(), 8u);
-  EXPECT_EQ(server.MostAtOnce(), 2);
+  EXPECT_EQ(server.Counted().MostAtOnce(), 2);
 }
 
 // A fetch sent ahead starts before those already waiting, behind one sent ahead earlier.
