@@ -15,6 +15,7 @@
 #include "base/convert.h"
 #include "support/loopback_server.h"
 #include "web/raw_listener.h"
+#include "web/untrusted_server.h"
 
 namespace kelvrane {
 namespace {
@@ -333,22 +334,13 @@ TEST(FetchRefusalTest, RefusedPortGivesEmptyBytes) {
 // A server whose certificate nobody vouches for is not trusted.
 TEST(FetchSecureTest, UntrustedCertificateGivesEmptyBytes) {
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-  GTEST_SKIP() << "the TLS test server needs OpenSSL, which the Windows build has none of; and "
-                  "under wine, Schannel accepts any certificate unless given a CA file";
+  GTEST_SKIP() << test::kNoUntrustedServer;
 #else
-  test::LoopbackServer server(KELVRANE_TEST_DATA "/loopback-cert.pem",
-                              KELVRANE_TEST_DATA "/loopback-key.pem");
-  ASSERT_TRUE(server.server().is_valid());
-  std::atomic<int> answered{0};
-  server.server().Get("/", [&answered](const httplib::Request&, httplib::Response& res) {
-    ++answered;
-    res.set_content("secret", "text/plain");
-  });
-  server.Start();
+  test::UntrustedServer server("/");
   const FetchResult result = FetchChecked(server.Url("/"));
   EXPECT_TRUE(result.body.empty());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(answered, 0);
+  EXPECT_EQ(server.Answered(), 0);
 #endif
 }
 

@@ -11,6 +11,7 @@
 #include "base/platform.h"
 #include "support/loopback_server.h"
 #include "web/raw_listener.h"
+#include "web/untrusted_server.h"
 
 namespace kelvrane {
 namespace {
@@ -182,24 +183,15 @@ TEST(WebClientTest, GetReadsAnAddressWithBackslashes) {
 
 TEST(WebClientTest, SecurePostRefusesPortsInTheAddressAndUntrustedServers) {
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-  GTEST_SKIP() << "the TLS test server needs OpenSSL, which the Windows build has none of; and "
-                  "under wine, Schannel accepts any certificate unless given a CA file";
+  GTEST_SKIP() << test::kNoUntrustedServer;
 #else
-  test::LoopbackServer server(KELVRANE_TEST_DATA "/loopback-cert.pem",
-                              KELVRANE_TEST_DATA "/loopback-key.pem");
-  ASSERT_TRUE(server.server().is_valid());
-  std::atomic<int> answered{0};
-  server.server().Post("/form", [&answered](const httplib::Request&, httplib::Response& res) {
-    ++answered;
-    res.set_content("secret", "text/plain");
-  });
-  server.Start();
+  test::UntrustedServer server("/form");
   const int port = server.port();
   WebClient client(kShortLimits);
   EXPECT_TRUE(client.PostSecure("https://127.0.0.1/form", "x=1", port).empty());
   EXPECT_TRUE(client.PostSecure("127.0.0.1:" + std::to_string(port) + "/form", "x=1").empty());
   server.Stop();
-  EXPECT_EQ(answered, 0);
+  EXPECT_EQ(server.Answered(), 0);
 #endif
 }
 
