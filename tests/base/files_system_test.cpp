@@ -50,17 +50,8 @@ TEST_F(FilesTest, ReadWholeFileOfAPipeGivesNothing) {
   EXPECT_TRUE(ReadWholeFile(Win("pipe")).empty());
 }
 
-// Changes the working folder for the life of the object.
-class WorkingFolderChange {
- public:
-  explicit WorkingFolderChange(const fs::path& folder) : old_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  ~WorkingFolderChange() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
+using test::EnvironmentChange;
+using test::WorkingFolderChange;
 
 TEST_F(FilesTest, WorkingFolderIsTheCurrentDirectoryAsGbk) {
   fs::create_directory(Native("工作"));
@@ -84,8 +75,6 @@ TEST_F(FilesTest, WorkingFolderIsTheCurrentDirectoryAsGbk) {
   EXPECT_EQ(WorkingFolder(), deep);
   EXPECT_GT(WorkingFolder().size(), 260u);
 }
-
-using test::EnvironmentChange;
 
 TEST_F(FilesTest, WindowsFolderIsThePerUserDataFolder) {
   const std::string data = Native("data").string();
@@ -147,17 +136,30 @@ class FilesBelowTest : public FilesTest {
     }
   }
 
+  // A case of the table tests: what is planted, the path below the save folder, the error.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Plant, std::string>> planted;
+    std::string path;
+    FileError error;
+  };
+  // Empties the save folder and plants what the case names.
+  void PlantFor(const Case& c) {
+    fs::remove_all(Native("real"));
+    fs::create_directory(Native("real"));
+    for (const auto& [plant, where] : c.planted)
+      PlantAt(plant, where);
+  }
+  // What the folder outside holds: 1, the victim, unless something got through.
+  std::ptrdiff_t OutsideEntries() const {
+    return std::distance(fs::directory_iterator(Native("outside")), fs::directory_iterator());
+  }
+
   Text Save() const { return Win("save"); }
   Text Below(const std::string& relative) const { return Win("save/" + relative); }
 };
 
 TEST_F(FilesBelowTest, WritesNeverGoThroughALinkBelowTheSaveFolder) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<Plant, std::string>> planted;
-    std::string path;  // below the save folder
-    FileError error;
-  };
   const std::vector<Case> cases = {
       {"plain file", {{Plant::Folder, "job/pics"}}, "job/pics/1.jpg", 0},
       {"doubled separators", {{Plant::Folder, "job"}}, "job//1.jpg", 0},
@@ -179,14 +181,10 @@ TEST_F(FilesBelowTest, WritesNeverGoThroughALinkBelowTheSaveFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(Native("real"));
-    fs::create_directory(Native("real"));
-    for (const auto& [plant, where] : c.planted)
-      PlantAt(plant, where);
+    PlantFor(c);
     EXPECT_EQ(WriteWholeFileBelow(Save(), Below(c.path), {"new"}), c.error);
     EXPECT_EQ(Get("outside/victim.txt"), "victim");
-    EXPECT_EQ(std::distance(fs::directory_iterator(Native("outside")), fs::directory_iterator()),
-              1);
+    EXPECT_EQ(OutsideEntries(), 1);
     if (c.error == 0) {
       EXPECT_EQ(Get("real/" + c.path), "new");
     }
@@ -203,12 +201,6 @@ TEST_F(FilesBelowTest, PathMustLieBelowTheSaveFolder) {
 }
 
 TEST_F(FilesBelowTest, FoldersAreMadeButNeverEnteredThroughALink) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<Plant, std::string>> planted;
-    std::string path;
-    FileError error;
-  };
   const std::vector<Case> cases = {
       {"new folder", {}, "job", 0},
       {"existing folder", {{Plant::Folder, "job"}}, "job", 0},
@@ -218,13 +210,9 @@ TEST_F(FilesBelowTest, FoldersAreMadeButNeverEnteredThroughALink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(Native("real"));
-    fs::create_directory(Native("real"));
-    for (const auto& [plant, where] : c.planted)
-      PlantAt(plant, where);
+    PlantFor(c);
     EXPECT_EQ(MakeFolderBelow(Save(), Below(c.path)), c.error);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Native("outside")), fs::directory_iterator()),
-              1);
+    EXPECT_EQ(OutsideEntries(), 1);
     if (c.error == 0) {
       EXPECT_TRUE(fs::is_directory(fs::symlink_status(Native("real/" + c.path))));
     }

@@ -19,17 +19,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// Changes the working folder for the life of the object.
-class WorkingFolderChange {
- public:
-  explicit WorkingFolderChange(const fs::path& folder) : old_(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  ~WorkingFolderChange() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
+using test::WorkingFolderChange;
 
 TEST_F(FilesTest, WorkingFolderIsTheCurrentDirectoryAsGbk) {
   fs::create_directory(Native("工作"));

@@ -35,6 +35,21 @@ class EnvironmentChange {
   std::string old_;
 };
 
+// Changes the working folder for the life of the object.
+class WorkingFolderChange {
+ public:
+  explicit WorkingFolderChange(const std::filesystem::path& folder)
+      : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~WorkingFolderChange() { std::filesystem::current_path(old_); }
+  WorkingFolderChange(const WorkingFolderChange&) = delete;
+  WorkingFolderChange& operator=(const WorkingFolderChange&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
 #ifdef _WIN32
 using NativeSocket = SOCKET;
 inline constexpr NativeSocket kNoSocket = INVALID_SOCKET;
