@@ -4,83 +4,56 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <filesystem>
+#include <memory>
 
 #include "base/files.h"
+#include "instance_test_support.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 #include "shell/single_instance.h"
 #include "shell_test_support.h"
+#include "support/system.h"
 
 using namespace kelvrane;
 using namespace kelvrane::shell;
-
-namespace {
-
-QStringList LogLines(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-}  // namespace
 
 class InstanceTest : public QObject {
   Q_OBJECT
 
  private:
-  QString folder_;
-  QString log_;
-
-  QProcess* StartCopy(QObject* owner) {
-    auto* process = new QProcess(owner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", folder_ + "/runtime");
-    env.insert("HOME", folder_ + "/home");
-    env.insert("XDG_DATA_HOME", folder_ + "/data");
-    env.insert("KELVRANE_TEST_LOG", log_);
-    process->setProcessEnvironment(env);
-    process->setWorkingDirectory(folder_);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(KELVRANE_PATH), {});
-    return process;
-  }
-
-  int Count(const QString& line) { return LogLines(log_).count(line); }
+  std::unique_ptr<test::ProgramCopies> copies_;
 
  private slots:
   void init() {
-    folder_ = QString::fromStdString(test::MakeTempFolder("instance"));
-    for (const char* sub : {"runtime", "home", "data"})
-      QDir(folder_).mkdir(sub);
-    QFile::setPermissions(folder_ + "/runtime",
+    copies_ = std::make_unique<test::ProgramCopies>();
+    const QString runtime = copies_->GiveFolder("XDG_RUNTIME_DIR", "runtime");
+    QFile::setPermissions(runtime,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    log_ = folder_ + "/calls.log";
+    copies_->GiveFolder("HOME", "home");
+    copies_->GiveFolder("XDG_DATA_HOME", "data");
   }
 
   void secondCopyBringsTheFirstForwardAndEnds() {
     QObject owner;
-    QProcess* first = StartCopy(&owner);
+    QProcess* first = copies_->Start(&owner);
     QVERIFY(first->waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(Count("ready"), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(copies_->Count("ready"), 1, 30000);
 
-    QProcess* second = StartCopy(&owner);
+    QProcess* second = copies_->Start(&owner);
     QVERIFY(second->waitForFinished(30000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QCOMPARE(Count(QStringLiteral("message\tMorvel提醒您：\t请不要重复打开《Kelvrane》！")), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("raise"), 1, 10000);
+    QCOMPARE(copies_->Count(test::kSecondCopyMessage), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(copies_->Count("raise"), 1, 10000);
     // The second copy never showed its window.
-    QCOMPARE(Count("ready"), 1);
+    QCOMPARE(copies_->Count("ready"), 1);
     QCOMPARE(first->state(), QProcess::Running);
 
     // Once the first copy is gone (even without cleaning up), the next start is a first copy.
     first->kill();
     QVERIFY(first->waitForFinished(10000));
-    QProcess* third = StartCopy(&owner);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("ready"), 2, 30000);
+    QProcess* third = copies_->Start(&owner);
+    QTRY_COMPARE_WITH_TIMEOUT(copies_->Count("ready"), 2, 30000);
     QCOMPARE(third->state(), QProcess::Running);
     third->kill();
     QVERIFY(third->waitForFinished(10000));
@@ -98,7 +71,7 @@ class InstanceTest : public QObject {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
       env.remove(name);
-    env.insert("XDG_RUNTIME_DIR", folder_ + "/runtime");
+    env.insert("XDG_RUNTIME_DIR", copies_->folder() + "/runtime");
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(KELVRANE_PATH), {});
     QVERIFY(process.waitForFinished(30000));
@@ -112,16 +85,13 @@ class InstanceTest : public QObject {
   }
 
   void defaultSaveFolder() {
-    const std::filesystem::path keep = std::filesystem::current_path();
-    const std::filesystem::path plain = folder_.toStdString() + "/tools";
-    const std::filesystem::path rar = folder_.toStdString() + "/Rar$EXa0.123";
-    std::filesystem::create_directories(plain);
-    std::filesystem::create_directories(rar);
-    std::filesystem::current_path(plain);
-    QCOMPARE(DefaultSaveFolder(), Utf8ToGbk(plain.string()));
-    std::filesystem::current_path(rar);
+    const test::StartFolders folders = test::MakeStartFolders(copies_->folder());
+    {
+      const test::WorkingFolderChange change(folders.plain);
+      QCOMPARE(DefaultSaveFolder(), Utf8ToGbk(folders.plain.string()));
+    }
+    const test::WorkingFolderChange change(folders.unpacked);
     QCOMPARE(DefaultSaveFolder(), Utf8ToGbk(QDir::homePath().toStdString()));
-    std::filesystem::current_path(keep);
   }
 };
 

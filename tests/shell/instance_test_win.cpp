@@ -6,27 +6,21 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "base/files.h"
+#include "instance_test_support.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 #include "shell/single_instance.h"
 #include "shell_test_support.h"
+#include "support/system.h"
 
 using namespace kelvrane;
 using namespace kelvrane::shell;
 
 namespace {
-
-QStringList LogLines(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 DWORD HandleValue() {
   DWORD value = 0;
@@ -53,63 +47,43 @@ struct DestroyWindowDeleter {
 };
 using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, DestroyWindowDeleter>;
 
-const QString kSecondCopyMessage =
-    QStringLiteral("message\tMorvel提醒您：\t请不要重复打开《Kelvrane》！");
-
 }  // namespace
 
 class InstanceTest : public QObject {
   Q_OBJECT
 
  private:
-  QString folder_;
-  QString log_;
-
-  QProcess* StartCopy(QObject* owner) {
-    auto* process = new QProcess(owner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LOCALAPPDATA", QDir::toNativeSeparators(folder_ + "/local"));
-    env.insert("KELVRANE_TEST_LOG", log_);
-    process->setProcessEnvironment(env);
-    process->setWorkingDirectory(folder_);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(KELVRANE_PATH), {});
-    return process;
-  }
-
-  int Count(const QString& line) { return LogLines(log_).count(line); }
+  std::unique_ptr<test::ProgramCopies> copies_;
 
  private slots:
   void init() {
-    folder_ = QString::fromStdString(test::MakeTempFolder("instance"));
-    QDir(folder_).mkdir("local");
-    log_ = folder_ + "/calls.log";
+    copies_ = std::make_unique<test::ProgramCopies>();
+    copies_->GiveFolder("LOCALAPPDATA", "local");
   }
 
   void secondCopyEndsAndTheFirstKeepsRunning() {
     SetHandleValue(0);
     QObject owner;
-    QProcess* first = StartCopy(&owner);
+    QProcess* first = copies_->Start(&owner);
     QVERIFY(first->waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(Count("ready"), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(copies_->Count("ready"), 1, 60000);
     // The first copy keeps its window's handle in the registry.
     QVERIFY(HandleValue() != 0);
 
-    QProcess* second = StartCopy(&owner);
+    QProcess* second = copies_->Start(&owner);
     QVERIFY(second->waitForFinished(60000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QCOMPARE(Count(kSecondCopyMessage), 1);
+    QCOMPARE(copies_->Count(test::kSecondCopyMessage), 1);
     // The second copy never showed its window.
-    QCOMPARE(Count("ready"), 1);
+    QCOMPARE(copies_->Count("ready"), 1);
     QCOMPARE(first->state(), QProcess::Running);
 
     // Once the first copy is gone (even without cleaning up), the next start is a first copy.
     first->kill();
     QVERIFY(first->waitForFinished(10000));
-    QProcess* third = StartCopy(&owner);
-    QTRY_COMPARE_WITH_TIMEOUT(Count("ready"), 2, 60000);
+    QProcess* third = copies_->Start(&owner);
+    QTRY_COMPARE_WITH_TIMEOUT(copies_->Count("ready"), 2, 60000);
     QCOMPARE(third->state(), QProcess::Running);
     third->kill();
     QVERIFY(third->waitForFinished(10000));
@@ -130,12 +104,12 @@ class InstanceTest : public QObject {
     SetHandleValue(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(window.get())));
 
     QObject owner;
-    QProcess* second = StartCopy(&owner);
+    QProcess* second = copies_->Start(&owner);
     // The restore sends messages to this thread's window: they are handled while waiting.
     QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 60000);
     QCOMPARE(second->exitCode(), 0);
-    QCOMPARE(Count(kSecondCopyMessage), 1);
-    QCOMPARE(Count("ready"), 0);
+    QCOMPARE(copies_->Count(test::kSecondCopyMessage), 1);
+    QCOMPARE(copies_->Count("ready"), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!::IsIconic(window.get()), 10000);
     QVERIFY(::IsWindowVisible(window.get()));
   }
@@ -147,17 +121,14 @@ class InstanceTest : public QObject {
   }
 
   void defaultSaveFolder() {
-    const std::filesystem::path keep = std::filesystem::current_path();
-    const std::filesystem::path plain = test::PathFromUtf8(folder_.toStdString() + "/tools");
-    const std::filesystem::path rar = test::PathFromUtf8(folder_.toStdString() + "/Rar$EXa0.123");
-    std::filesystem::create_directories(plain);
-    std::filesystem::create_directories(rar);
-    std::filesystem::current_path(plain);
-    QCOMPARE(DefaultSaveFolder(), WorkingFolder());
-    QVERIFY(DefaultSaveFolder().ends_with("\\tools"));
-    std::filesystem::current_path(rar);
+    const test::StartFolders folders = test::MakeStartFolders(copies_->folder());
+    {
+      const test::WorkingFolderChange change(folders.plain);
+      QCOMPARE(DefaultSaveFolder(), WorkingFolder());
+      QVERIFY(DefaultSaveFolder().ends_with("\\tools"));
+    }
+    const test::WorkingFolderChange change(folders.unpacked);
     QCOMPARE(DefaultSaveFolder(), Text("c:\\"));
-    std::filesystem::current_path(keep);
   }
 };
 
