@@ -112,23 +112,16 @@ QString TextOf(QWidget* w) {
 
 }  // namespace
 
-class FormTest : public QObject {
+class FormTest : public QObject, public test::WindowUnderTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<WindowState> state_;
-  std::unique_ptr<MainWindow> window_;
-  std::shared_ptr<test::RecordedCalls> calls_;
   int workersStarted_ = 0;
   int surveysShown_ = 0;
   int programEnds_ = 0;
   int hour_ = 12;
   std::string cookiesToPick_;  // what the cookies file dialog answers (UTF-8)
 
-  template <class T = QWidget>
-  T* Control(const char* name) {
-    return window_->findChild<T*>(QString::fromUtf8(name));
-  }
   void Leave(QWidget* w) {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(w, &out);
@@ -138,17 +131,10 @@ class FormTest : public QObject {
     QCoreApplication::sendEvent(w, &in);
   }
   Text Address() { return state_->GetText(TextControl::编辑框4); }
-  // Closes the window as cleanup() does, but keeps what the test left in the data folder.
-  void cleanupWindowOnly() {
-    window_.reset();
-    state_.reset();
-  }
 
  private slots:
   void init() {
-    calls_ = test::RecordWindowCalls();
     workersStarted_ = surveysShown_ = programEnds_ = 0;
-    state_ = std::make_unique<WindowState>();
     MainWindow::Options options;
     options.startWorker = [this](std::function<void()>) {
       ++workersStarted_;
@@ -163,14 +149,11 @@ class FormTest : public QObject {
       return m;
     };
     options.pickCookiesFile = [this] { return Utf8ToGbk(cookiesToPick_); };
-    window_ = std::make_unique<MainWindow>(*state_, options);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(OpenWindow(options));
   }
 
   void cleanup() {
-    window_.reset();
-    state_.reset();
+    CloseWindow();
     // A cookies file remembered by a test is not loaded by the next one.
     std::error_code ignored;
     std::filesystem::remove(NativePath(TextJoin({WindowsFolder(), "cookies_file.txt"})), ignored);
@@ -318,14 +301,14 @@ class FormTest : public QObject {
 
     // The next start loads the remembered file as it is then.
     write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tlater\tvalue-three\n");
-    cleanupWindowOnly();
+    CloseWindow();  // keeps what the test left in the data folder
     init();
     QVERIFY2(sentCookies().find("later=value-three") != std::string::npos, cookieHeader.c_str());
     QCOMPARE(Control<QPlainTextEdit>("编辑框3")->toPlainText(), QString());
 
     // A remembered file that has gone is named in the log at the start.
     std::filesystem::remove(good);
-    cleanupWindowOnly();
+    CloseWindow();  // keeps what the test left in the data folder
     init();
     QCOMPARE(state_->GetText(TextControl::编辑框3),
              TextJoin({Gbk("找不到Cookie文件："), Utf8ToGbk(good), "\r\n"}));

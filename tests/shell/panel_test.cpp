@@ -20,35 +20,22 @@ std::string ReadNative(const Text& path) {
 }
 }  // namespace
 
-class PanelTest : public QObject {
+class PanelTest : public QObject, public test::WindowUnderTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<WindowState> state_;
-  std::unique_ptr<MainWindow> window_;
-  std::shared_ptr<test::RecordedCalls> calls_;
-
-  QPushButton* Button(const char* name) {
-    return window_->findChild<QPushButton*>(QString::fromUtf8(name));
-  }
-  QPlainTextEdit* Panel() { return window_->findChild<QPlainTextEdit*>(QStringLiteral("编辑框5")); }
+  QPushButton* Button(const char* name) { return Control<QPushButton>(name); }
+  QPlainTextEdit* Panel() { return Control<QPlainTextEdit>("编辑框5"); }
 
  private slots:
   void init() {
-    calls_ = test::RecordWindowCalls();
-    state_ = std::make_unique<WindowState>();
     MainWindow::Options options;
     options.startWorker = [](std::function<void()>) { return true; };
     options.endProgram = [] {};
-    window_ = std::make_unique<MainWindow>(*state_, options);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(OpenWindow(options));
   }
 
-  void cleanup() {
-    window_.reset();
-    state_.reset();
-  }
+  void cleanup() { CloseWindow(); }
 
   void previewWritesTheWrapperByteForByte_data() {
     QTest::addColumn<QByteArray>("panel");

@@ -1,6 +1,6 @@
 // Shared pieces of the window tests: a main that runs one Qt Test class on the offscreen
-// platform inside the isolated test environment, and window hooks that record what the
-// program would show or open.
+// platform inside the isolated test environment, window hooks that record what the program
+// would show or open, and the main window as the tests open it.
 #pragma once
 
 #include <QApplication>
@@ -15,7 +15,12 @@
 
 #include "base/codepage.h"
 #include "base/platform.h"
+#include "shell/main_window.h"
 #include "support/test_environment.h"
+// The window state names its controls in Chinese, which moc cannot parse.
+#ifndef Q_MOC_RUN
+#include "jobs/window_state.h"
+#endif
 
 namespace kelvrane::test {
 
@@ -68,6 +73,33 @@ inline std::shared_ptr<RecordedCalls> RecordWindowCalls() {
 inline QString Q(const std::string& utf8) {
   return QString::fromStdString(utf8);
 }
+
+// The main window over a fresh WindowState, shown, with the window calls recorded: a test class
+// derives from it as well as from QObject and opens the window in init().
+class WindowUnderTest {
+ protected:
+  // False when the window never became exposed.
+  [[nodiscard]] bool OpenWindow(const shell::MainWindow::Options& options) {
+    calls_ = RecordWindowCalls();
+    state_ = std::make_unique<WindowState>();
+    window_ = std::make_unique<shell::MainWindow>(*state_, options);
+    window_->show();
+    return QTest::qWaitForWindowExposed(window_.get());
+  }
+  void CloseWindow() {
+    window_.reset();
+    state_.reset();
+  }
+  // The control named `name` (UTF-8), or null.
+  template <class T = QWidget>
+  T* Control(const char* name) const {
+    return window_->findChild<T*>(QString::fromUtf8(name));
+  }
+
+  std::unique_ptr<WindowState> state_;
+  std::unique_ptr<shell::MainWindow> window_;
+  std::shared_ptr<RecordedCalls> calls_;
+};
 
 }  // namespace kelvrane::test
 
