@@ -55,7 +55,7 @@ class RealFormsTest : public ::testing::TestWithParam<FormCase> {
   std::string Fill(const std::string& utf8) const { return Utf8ToGbk(FillUtf8(utf8)); }
 
   std::string FillUtf8(const std::string& utf8) const {
-    const std::string host = shop_.Base().substr(std::string("http://").size());
+    const std::string host = shop_.Host();
     // The link form of the description folder; the temporary root is plain ASCII.
     const std::string links =
         FileLink(root_ + "/save/7_Vantoq/%E5%AE%9D%E8%B4%9D%E6%8F%8F%E8%BF%B0/");

@@ -21,7 +21,11 @@ MockMarketplace::MockMarketplace() {
 }
 
 std::string MockMarketplace::Base() const {
-  return "http://127.0.0.1:" + std::to_string(server_.port());
+  return "http://" + Host();
+}
+
+std::string MockMarketplace::Host() const {
+  return "127.0.0.1:" + std::to_string(server_.port());
 }
 
 std::string MockMarketplace::Url(std::string_view target) const {

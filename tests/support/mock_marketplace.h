@@ -22,6 +22,8 @@ class MockMarketplace {
 
   // "http://127.0.0.1:<port>", without a trailing slash.
   std::string Base() const;
+  // "127.0.0.1:<port>"
+  std::string Host() const;
   // Base() + target; `target` starts with "/".
   std::string Url(std::string_view target) const;
 

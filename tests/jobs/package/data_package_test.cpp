@@ -101,7 +101,7 @@ class DataPackageItemTest : public testing::TestWithParam<ItemCase> {
  protected:
   void SetUp() override {
     const ItemCase& item = GetParam();
-    const std::string host = marketplace_.Base().substr(std::string("http://").size());
+    const std::string host = marketplace_.Host();
     marketplace_.Serve(item.addressTarget, GbkFixture(item.pageFixture, host));
     marketplace_.Serve("/loc/delivery.js?id=520001", GbkFixture("taobao_location.js"), 200,
                        "application/javascript");
@@ -208,27 +208,36 @@ TEST_P(DataPackageItemTest, SecondRunReplacesTheFiles) {
   }
 }
 
+// Where the harvest job tests start: settings whose fetches give up soon, a fresh empty save
+// folder in a temporary folder named after `hint`, and the window state naming it in 编辑框2.
+struct JobStart {
+  explicit JobStart(const std::string& hint) : save(fs::path(test::MakeTempFolder(hint)) / "save") {
+    settings.fetchLimits = {5, 5};
+    fs::create_directories(save);
+    state.SetText(TextControl::编辑框2, save.string());
+  }
+  JobSettings settings = DefaultJobSettings();
+  fs::path save;
+  WindowState state;
+};
+
 // The harvest job runs the step after the description download when 选择框3 is ticked.
 TEST(HarvestJobPackageTest, HarvestWritesTheDataPackage) {
   MockMarketplace marketplace;
-  const std::string host = marketplace.Base().substr(std::string("http://").size());
-  marketplace.Serve("/item.htm?id=600123", GbkFixture("tmall_item.html", host));
+  marketplace.Serve("/item.htm?id=600123", GbkFixture("tmall_item.html", marketplace.Host()));
   marketplace.Serve("/desc/tmall.html", GbkFixture("description.html", {}, true));
   for (const char* picture : {"/img/TB1dress_front.jpg", "/img/TB1dress_back.jpg",
                               "/img/TB2white.jpg", "/img/TB2black.jpg"}) {
     marketplace.ServePicture(picture);
   }
-  JobSettings settings = DefaultJobSettings();
-  settings.fetchLimits = {5, 5};
-  const fs::path save = fs::path(test::MakeTempFolder("harvest")) / "save";
-  fs::create_directories(save);
-  WindowState state;
-  state.SetText(TextControl::编辑框2, save.string());
+  JobStart start("harvest");
+  WindowState& state = start.state;
   state.SetText(TextControl::编辑框4, marketplace.Url("/item.htm?id=600123"));
 
-  RunHarvestJob(state, settings);
+  RunHarvestJob(state, start.settings);
 
-  const std::string csvBytes = test::ReadFileBytes(save / "600123_Vantoq/600123_Vantoqcsv.csv");
+  const std::string csvBytes =
+      test::ReadFileBytes(start.save / "600123_Vantoq/600123_Vantoqcsv.csv");
   const test::CsvRecords csv = test::ReadCsv(GbkToUtf8(csvBytes));
   ASSERT_EQ(csv.records.size(), 2u);
   ASSERT_EQ(csv.records[1].size(), 43u);
@@ -240,7 +249,7 @@ TEST(HarvestJobPackageTest, HarvestWritesTheDataPackage) {
   for (const char* file :
        {"d5f826ee95050d025d49d0eb326534a7.tbi", "d9855da341aa880e3d0ea323b612f949.tbi",
         "A045BCD06701FC5C125A9678A3EC9C78.tbi", "248AE024B5B862EA63BEF28A3A4106AA.tbi"}) {
-    EXPECT_TRUE(fs::exists(save / "600123_Vantoq/600123_Vantoqcsv" / file)) << file;
+    EXPECT_TRUE(fs::exists(start.save / "600123_Vantoq/600123_Vantoqcsv" / file)) << file;
   }
   EXPECT_TRUE(state.ButtonEnabled());
 }
@@ -249,17 +258,12 @@ TEST(HarvestJobPackageTest, HarvestWritesTheDataPackage) {
 // 编辑框5 still shows from the item before; the box keeps showing that one.
 TEST(HarvestJobPackageTest, AnItemWithoutADescriptionWritesNone) {
   MockMarketplace marketplace;
-  const std::string host = marketplace.Base().substr(std::string("http://").size());
-  const std::string page = GbkFixture("tmall_item.html", host);
+  const std::string page = GbkFixture("tmall_item.html", marketplace.Host());
   marketplace.Serve("/item.htm?id=600123", page);
   marketplace.Serve("/item.htm?id=600124", TextReplace(page, "descUrl", "descXrl"));
   marketplace.Serve("/desc/tmall.html", GbkFixture("description.html", {}, true));
-  JobSettings settings = DefaultJobSettings();
-  settings.fetchLimits = {5, 5};
-  const fs::path save = fs::path(test::MakeTempFolder("batch")) / "save";
-  fs::create_directories(save);
-  WindowState state;
-  state.SetText(TextControl::编辑框2, save.string());
+  JobStart start("batch");
+  WindowState& state = start.state;
 
   struct Case {
     const char* id;
@@ -275,8 +279,8 @@ TEST(HarvestJobPackageTest, AnItemWithoutADescriptionWritesNone) {
     state.SetTicked(TickControl::选择框4, c.removeLinks);
     state.SetText(TextControl::编辑框4, marketplace.Url(std::string("/item.htm?id=") + c.id));
     const Text boxBefore = state.GetText(TextControl::编辑框5);
-    RunHarvestJob(state, settings);
-    const std::string csvBytes = test::ReadFileBytes(save / (std::string(c.id) + "_Vantoq") /
+    RunHarvestJob(state, start.settings);
+    const std::string csvBytes = test::ReadFileBytes(start.save / (std::string(c.id) + "_Vantoq") /
                                                      (std::string(c.id) + "_Vantoqcsv.csv"));
     const test::CsvRecords csv = test::ReadCsv(GbkToUtf8(csvBytes));
     ASSERT_EQ(csv.records.size(), 2u);
@@ -296,7 +300,6 @@ TEST(HarvestJobPackageTest, AnItemWithoutADescriptionWritesNone) {
 // counted and reported, and the row's province and city stay empty.
 TEST(HarvestJobPackageTest, AFailedLocationDocumentIsReported) {
   MockMarketplace marketplace;
-  const std::string host = marketplace.Base().substr(std::string("http://").size());
   const std::string location = "/loc/delivery.js?id=520001";
   const std::string dead = "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
   for (const char* picture : {"/img/TB1shoe_a.jpg", "/img/TB1shoe_b.png", "/img/TB3black.jpg"})
@@ -321,16 +324,13 @@ TEST(HarvestJobPackageTest, AFailedLocationDocumentIsReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string page = test::ReplaceAll(GbkFixture("taobao_item.html", host),
+    const std::string page = test::ReplaceAll(GbkFixture("taobao_item.html", marketplace.Host()),
                                               marketplace.Url(location), c.address);
     marketplace.Serve("/item.htm?id=520001", page);
     marketplace.Serve(location, c.status == 200 ? GbkFixture("taobao_location.js") : "gone",
                       c.status == 0 ? 200 : c.status, "application/javascript");
-    JobSettings settings = DefaultJobSettings();
-    settings.fetchLimits = {5, 5};
-    const fs::path save = fs::path(test::MakeTempFolder("location")) / "save";
-    fs::create_directories(save);
-    WindowState state;
+    JobStart start("location");
+    WindowState& state = start.state;
     std::vector<std::string> failures;
     state.AddListener([&failures](const StateChange& change) {
       if (change.what == Changed::Failure)
@@ -338,14 +338,14 @@ TEST(HarvestJobPackageTest, AFailedLocationDocumentIsReported) {
                            GbkToUtf8(change.failure.path) + " (" +
                            GbkToUtf8(change.failure.reason) + ")");
     });
-    state.SetText(TextControl::编辑框2, save.string());
     state.SetText(TextControl::编辑框4, marketplace.Url("/item.htm?id=520001"));
     state.SetTicked(TickControl::选择框4, false);
-    HarvestContext context{state, settings, {}, TextReplace(page, ")", "\""), 0, false};
+    HarvestContext context{state, start.settings, {}, TextReplace(page, ")", "\""), 0, false};
     RunDataPackage(context);
     context.fetcher.Finish();
 
-    const test::CsvRecords csv = test::ReadCsv(GbkToUtf8(test::ReadFileBytes(save / "csv.csv")));
+    const test::CsvRecords csv =
+        test::ReadCsv(GbkToUtf8(test::ReadFileBytes(start.save / "csv.csv")));
     ASSERT_EQ(csv.records.size(), 2u);
     ASSERT_EQ(csv.records[1].size(), 43u);
     EXPECT_EQ(csv.records[1][4], c.province);
