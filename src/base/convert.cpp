@@ -88,10 +88,6 @@ bool IsCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Position after the leading white space and an optional sign; `negative` tells the sign.
 std::size_t SkipSpaceAndSign(std::string_view s, bool& negative) {
   std::size_t i = 0;
@@ -117,13 +113,13 @@ double AsNumber(std::string_view t) {
   // only when it has digits, as strtod reads it.
   std::size_t i = begin;
   std::size_t mantissaDigits = 0;
-  while (i < s.size() && IsDigit(s[i])) {
+  while (i < s.size() && IsAsciiDigit(s[i])) {
     ++i;
     ++mantissaDigits;
   }
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && IsDigit(s[i])) {
+    while (i < s.size() && IsAsciiDigit(s[i])) {
       ++i;
       ++mantissaDigits;
     }
@@ -136,8 +132,8 @@ double AsNumber(std::string_view t) {
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
       ++j;
     }
-    if (j < s.size() && IsDigit(s[j])) {
-      while (j < s.size() && IsDigit(s[j])) {
+    if (j < s.size() && IsAsciiDigit(s[j])) {
+      while (j < s.size() && IsAsciiDigit(s[j])) {
         ++j;
       }
       i = j;
@@ -204,7 +200,7 @@ std::int32_t AsInteger(std::string_view t) {
   // long has 32 bits.
   std::int64_t magnitude = 0;
   constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  while (i < s.size() && IsDigit(s[i])) {
+  while (i < s.size() && IsAsciiDigit(s[i])) {
     magnitude = magnitude * 10 + (s[i] - '0');
     if (magnitude > kLimit) {
       magnitude = kLimit;

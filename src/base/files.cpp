@@ -59,16 +59,6 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// A path must name something, and a NUL would cut it short in the system call so that another
-// file than the one named would be used.
-bool UnusablePath(std::string_view path) {
-  return path.empty() || path.find('\0') != std::string_view::npos;
-}
-
-bool EndsWithSeparator(std::string_view path) {
-  return !path.empty() && (path.back() == '\\' || path.back() == '/');
-}
-
 // Decodes one UTF-8 character at `i` for wildcard matching; an ill-formed byte stands alone.
 std::size_t Utf8CharSize(std::string_view s, std::size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
@@ -276,19 +266,7 @@ void MakeFoldersOnTheWay(const std::string& native, mode_t mode) {
 }  // namespace
 
 std::string NativePath(std::string_view path) {
-  // Converted first: in UTF-8 the byte 0x5C is always a backslash, while in GBK it can be the
-  // second byte of a character.
-  const std::string utf8 = GbkToUtf8(path);
-  std::string out;
-  out.reserve(utf8.size());
-  for (char c : utf8) {
-    const char d = c == '\\' ? '/' : c;
-    if (d == '/' && !out.empty() && out.back() == '/') {
-      continue;
-    }
-    out.push_back(d);
-  }
-  return out;
+  return SlashedUtf8Path(path, false);
 }
 
 Bytes ReadWholeFile(std::string_view path) {

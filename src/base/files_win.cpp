@@ -54,14 +54,6 @@ struct TaskMemoryFree {
   void operator()(wchar_t* memory) const { ::CoTaskMemFree(memory); }
 };
 
-bool UnusablePath(std::string_view path) {
-  return path.empty() || path.find('\0') != std::string_view::npos;
-}
-
-bool EndsWithSeparator(std::string_view path) {
-  return !path.empty() && (path.back() == '\\' || path.back() == '/');
-}
-
 std::wstring WideFromUtf8(std::string_view utf8) {
   if (utf8.empty()) {
     return {};
@@ -317,19 +309,9 @@ PlaceBelow FindPlaceBelow(std::string_view root, std::string_view path) {
 }  // namespace
 
 std::string NativePath(std::string_view path) {
-  // Converted first: in UTF-8 the byte 0x5C is always a backslash, while in GBK it can be the
-  // second byte of a character.
-  const std::string utf8 = GbkToUtf8(path);
-  std::string out;
-  out.reserve(utf8.size());
-  for (char c : utf8) {
-    const char d = c == '\\' ? '/' : c;
-    // A doubled separator reads as one, except at the start of a share's name (\\server\share).
-    if (d == '/' && !out.empty() && out.back() == '/' && out.size() != 1) {
-      continue;
-    }
-    out.push_back(d);
-  }
+  // A doubled separator reads as one, except at the start of a share's name (\\server\share);
+  // two separators alone are one.
+  std::string out = SlashedUtf8Path(path, true);
   if (out == "//") {
     out.pop_back();
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/codepage.h"
+
 namespace kelvrane {
 
 namespace {
@@ -15,11 +17,34 @@ LevelsBelow Refused() {
 
 }  // namespace
 
+bool UnusablePath(std::string_view path) {
+  return path.empty() || path.find('\0') != std::string_view::npos;
+}
+
+bool EndsWithSeparator(std::string_view path) {
+  return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
+std::string SlashedUtf8Path(std::string_view path, bool keepShareStart) {
+  // Converted first: in UTF-8 the byte 0x5C is always a backslash, while in GBK it can be the
+  // second byte of a character.
+  const std::string utf8 = GbkToUtf8(path);
+  std::string out;
+  out.reserve(utf8.size());
+  for (char c : utf8) {
+    const char d = c == '\\' ? '/' : c;
+    if (d == '/' && !out.empty() && out.back() == '/' && !(keepShareStart && out.size() == 1)) {
+      continue;
+    }
+    out.push_back(d);
+  }
+  return out;
+}
+
 LevelsBelow SplitBelow(std::string_view root, std::string_view path) {
-  // A NUL would cut the path short in the system call, so that another file than the one named
-  // would be used.
-  if (path.empty() || path.find('\0') != std::string_view::npos ||
-      root.find('\0') != std::string_view::npos || path.substr(0, root.size()) != root) {
+  // A NUL in the root would cut it short as in the path.
+  if (UnusablePath(path) || root.find('\0') != std::string_view::npos ||
+      path.substr(0, root.size()) != root) {
     return Refused();
   }
   LevelsBelow split;

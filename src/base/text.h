@@ -21,6 +21,19 @@ constexpr char AsciiLower(char byte) {
   return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
+// The ASCII digits 0 to 9 and letters A to Z and a to z; a byte of a double-byte unit is none.
+constexpr bool IsAsciiDigit(char byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+constexpr bool IsAsciiLetter(char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+constexpr bool IsAsciiLetterOrDigit(char byte) {
+  return IsAsciiLetter(byte) || IsAsciiDigit(byte);
+}
+
 // Bytes taken by the unit that starts at byte `at` of `t`: two for a lead byte, one otherwise.
 // A lead byte that is the last byte still counts two, which steps past the end and ends a scan.
 constexpr std::size_t UnitSize(std::string_view t, std::size_t at) {

@@ -15,10 +15,6 @@ constexpr std::string_view kQuotes = "\"'";
 constexpr std::string_view kJsonDescriptionMarker = "var offer_details=";
 constexpr std::string_view kJsonContentKey = "\"content\":\"";
 
-bool IsHostStart(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
   return SameIgnoringCase(text.substr(0, start.size()), start);
 }
@@ -33,7 +29,7 @@ bool IsFetchableAddress(std::string_view address) {
   }
   if (hostStart == 0 && address.starts_with(kRelativeStart))
     hostStart = kRelativeStart.size();
-  return hostStart > 0 && hostStart < address.size() && IsHostStart(address[hostStart]);
+  return hostStart > 0 && hostStart < address.size() && IsAsciiLetterOrDigit(address[hostStart]);
 }
 
 std::optional<Text> AddressAfterKey(std::string_view page, std::string_view key) {

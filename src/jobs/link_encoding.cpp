@@ -1,12 +1,13 @@
 #include "jobs/link_encoding.h"
 
+#include "base/text.h"
+
 namespace kelvrane {
 
 namespace {
 
-bool StaysPlain(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+bool StaysPlain(char byte) {
+  return IsAsciiLetterOrDigit(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
          byte == '/';
 }
 
@@ -18,7 +19,7 @@ Text PercentEncodedPath(std::string_view path) {
   encoded.reserve(path.size());
   for (char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    if (StaysPlain(byte)) {
+    if (StaysPlain(c)) {
       encoded += c;
     } else {
       encoded += '%';

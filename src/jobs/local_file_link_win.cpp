@@ -12,12 +12,8 @@ namespace kelvrane {
 
 namespace {
 
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 bool HasDrive(std::string_view path) {
-  return path.size() >= 2 && IsLetter(path[0]) && path[1] == ':';
+  return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
 }
 
 // UTF-8 with "/" separators: "C:/folder/name", or "//server/share/name" for a share.

@@ -36,14 +36,6 @@ constexpr std::string_view kWebpMark = "_.webp";
 constexpr std::string_view kUnderscoreWordMarks[] = {"b"};
 constexpr std::string_view kDotWordMarks[] = {"summ", "search"};
 
-bool IsAsciiDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool IsAsciiLetterOrDigit(char c) {
-  return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Digits from `at` on; how many.
 std::size_t DigitsAt(std::string_view text, std::size_t at) {
   std::size_t count = 0;

@@ -147,6 +147,39 @@ bool AppendPostDefaults(HeaderList& list) {
   return web_detail::AppendHeader(list, "Accept:") && web_detail::AppendHeader(list, "Expect:");
 }
 
+struct PostTarget {
+  std::string_view scheme;
+  const Text& host;
+  int port;
+  const Text& path;
+};
+
+// Posts `body` as a form, or with `headerLines` in place of the form's content type; nothing
+// when the client is closed or the address is refused.
+Bytes PostTo(const WebClient::Root* root, const PostTarget& target, std::string_view body,
+             std::string_view headerLines = {}, std::string_view userName = {},
+             std::string_view password = {}) {
+  if (root == nullptr || !root->open)
+    return {};
+  UrlHandle url = RequestAddress(target.scheme, target.host, target.port, target.path);
+  if (!url)
+    return {};
+  HeaderList headers;
+  const bool headersAdded = headerLines.empty()
+                                ? web_detail::AppendHeader(headers, kFormContentType)
+                                : AppendHeaderLines(headers, headerLines);
+  if (!headersAdded || !AppendPostDefaults(headers))
+    return {};
+  RequestSpec spec;
+  spec.url = url.get();
+  spec.post = true;
+  spec.body = body;
+  spec.headers = headers.get();
+  spec.userName = std::string(userName);
+  spec.password = std::string(password);
+  return Perform(*root, spec);
+}
+
 }  // namespace
 
 WebClient::WebClient() : root_(std::make_shared<Root>()) {
@@ -202,21 +235,7 @@ Bytes WebClient::PostForm(std::string_view address, std::string_view body) {
       if (port == 0)
         port = kDefaultPort;  // no port number: the service's own
     }
-    if (!root_ || !root_->open)
-      return {};
-    UrlHandle url = RequestAddress(kPlainPrefix, items[0], port, target.path);
-    if (!url)
-      return {};
-    HeaderList headers;
-    if (!web_detail::AppendHeader(headers, kFormContentType) || !AppendPostDefaults(headers)) {
-      return {};
-    }
-    RequestSpec spec;
-    spec.url = url.get();
-    spec.post = true;
-    spec.body = body;
-    spec.headers = headers.get();
-    return Perform(*root_, spec);
+    return PostTo(root_.get(), {kPlainPrefix, items[0], port, target.path}, body);
   } catch (...) {
     return {};
   }
@@ -233,25 +252,8 @@ Bytes WebClient::PostSecure(std::string_view address, std::string_view body, int
       port = kDefaultSecurePort;
     if (port > 65535)
       return {};
-    if (!root_ || !root_->open)
-      return {};
-    UrlHandle url = RequestAddress(kSecurePrefix, target.hostPart, port, target.path);
-    if (!url)
-      return {};
-    HeaderList headers;
-    const bool headersAdded = headerLines.empty()
-                                  ? web_detail::AppendHeader(headers, kFormContentType)
-                                  : AppendHeaderLines(headers, headerLines);
-    if (!headersAdded || !AppendPostDefaults(headers))
-      return {};
-    RequestSpec spec;
-    spec.url = url.get();
-    spec.post = true;
-    spec.body = body;
-    spec.headers = headers.get();
-    spec.userName = std::string(userName);
-    spec.password = std::string(password);
-    return Perform(*root_, spec);
+    return PostTo(root_.get(), {kSecurePrefix, target.hostPart, port, target.path}, body,
+                  headerLines, userName, password);
   } catch (...) {
     return {};
   }

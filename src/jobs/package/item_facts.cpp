@@ -99,7 +99,7 @@ Text NamedFact(std::string_view pageText, std::string_view marker) {
 }
 
 bool StartsWithDigit(std::string_view text) {
-  return !text.empty() && text[0] >= '0' && text[0] <= '9';
+  return !text.empty() && IsAsciiDigit(text[0]);
 }
 
 // The number ("12", "12.50") that follows an occurrence of `marker` after blanks and currency
@@ -124,13 +124,12 @@ Text FirstNumberAfter(std::string_view text, std::string_view marker) {
       }
     }
     std::size_t end = at;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+    while (end < text.size() && IsAsciiDigit(text[end]))
       ++end;
     if (end > at) {
-      if (end + 1 < text.size() && text[end] == '.' && text[end + 1] >= '0' &&
-          text[end + 1] <= '9') {
+      if (end + 1 < text.size() && text[end] == '.' && IsAsciiDigit(text[end + 1])) {
         ++end;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        while (end < text.size() && IsAsciiDigit(text[end]))
           ++end;
       }
       return Text(text.substr(at, end - at));
