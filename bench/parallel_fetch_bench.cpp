@@ -2,6 +2,9 @@
 // before every answer. With 6 connections per host the best a job can do is ceil(N / 6) waits;
 // the counters show that floor and the time measured against it, and the process's peak
 // memory: ten thousand pictures of 60 KiB (586 MiB) pass through without being held.
+// BM_WildcardNamedPictures saves them as a harvest does, each after asking whether its file is
+// there, under names that hold a "?" from the address: each question matches the name against
+// the saves still under way and the folder.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -45,21 +48,47 @@ class DelayedPictureServer {
   test::LoopbackServer server_;
 };
 
+// A temporary folder for the pictures, emptied before each run and removed at the end.
+class PictureFolder {
+ public:
+  PictureFolder()
+      : path_((std::filesystem::temp_directory_path() / "kelvrane-fetch-XXXXXX").string()),
+        made_(::mkdtemp(path_.data()) != nullptr) {}
+  ~PictureFolder() {
+    std::error_code ignored;
+    if (made_)
+      std::filesystem::remove_all(path_, ignored);
+  }
+  PictureFolder(const PictureFolder&) = delete;
+  PictureFolder& operator=(const PictureFolder&) = delete;
+
+  bool made() const { return made_; }
+  const std::string& path() const { return path_; }
+  void Empty() const {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored))
+      std::filesystem::remove(entry.path(), ignored);
+  }
+
+ private:
+  std::string path_;
+  bool made_;
+};
+
 void BM_ParallelPictureSaves(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const int delayMs = static_cast<int>(state.range(1));
   DelayedPictureServer server(delayMs);
-  std::string folder = (std::filesystem::temp_directory_path() / "kelvrane-fetch-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
+  const PictureFolder pictures;
+  if (!pictures.made()) {
     state.SkipWithError("no temporary folder");
     return;
   }
+  const std::string& folder = pictures.path();
   const JobSettings settings = DefaultJobSettings();  // one connection pool for every run
   double totalSeconds = 0;
   for (auto _ : state) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-      std::filesystem::remove(entry.path(), ignored);
+    pictures.Empty();
     const auto start = std::chrono::steady_clock::now();
     JobFetcher fetcher(settings);
     for (int i = 0; i < count; ++i)
@@ -79,8 +108,6 @@ void BM_ParallelPictureSaves(benchmark::State& state) {
   rusage usage{};
   if (::getrusage(RUSAGE_SELF, &usage) == 0)
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_ParallelPictureSaves)
     ->ArgNames({"pictures", "delay_ms"})
@@ -90,6 +117,37 @@ BENCHMARK(BM_ParallelPictureSaves)
     ->Args({60, 100})
     ->Args({150, 0})
     ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+void BM_WildcardNamedPictures(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  DelayedPictureServer server(0);
+  const PictureFolder pictures;
+  if (!pictures.made()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string& folder = pictures.path();
+  const JobSettings settings = DefaultJobSettings();
+  for (auto _ : state) {
+    pictures.Empty();
+    const auto start = std::chrono::steady_clock::now();
+    JobFetcher fetcher(settings);
+    for (int i = 0; i < count; ++i) {
+      const std::string path = folder + "/" + std::to_string(i) + ".jpg?v=1";
+      if (!fetcher.PathExists(folder, path))
+        fetcher.SavePicture(server.Url(i), folder, path);
+    }
+    fetcher.Finish();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_WildcardNamedPictures)
+    ->ArgName("pictures")
+    ->Arg(1000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -4,12 +4,20 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,9 +125,34 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool AnyEntryMatches(DIR* dir, std::string_view pattern) {
-  while (const dirent* entry = ::readdir(dir)) {
-    if (WildcardMatch(pattern, entry->d_name)) {
+// The names in an open folder, "." and ".." included, in the order listed; false when it
+// cannot be listed. `take` returns true to stop.
+template <class Take>
+bool ListFolder(int folder, Take take) {
+  const int listed = ::dup(folder);
+  if (listed < 0) {
+    return false;
+  }
+  const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listed));
+  if (!dir) {
+    ::close(listed);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (take(std::string_view(entry->d_name))) {
+      break;
+    }
+  }
+  return true;
+}
+
+// Whether one of `names` (sorted) matches `pattern`. A match starts with the pattern's bytes
+// up to its first wildcard, so only the names that start so are tried.
+bool AnyNameMatches(const std::set<std::string, std::less<>>& names, std::string_view pattern) {
+  const std::string_view literal = pattern.substr(0, pattern.find_first_of("*?"));
+  for (auto name = names.lower_bound(literal);
+       name != names.end() && std::string_view(*name).starts_with(literal); ++name) {
+    if (WildcardMatch(pattern, *name)) {
       return true;
     }
   }
@@ -306,8 +339,15 @@ bool PathExists(std::string_view path) {
   const std::string folder = slash == std::string::npos ? std::string(".")
                              : slash == 0               ? std::string("/")
                                                         : native.substr(0, slash);
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  return dir && AnyEntryMatches(dir.get(), last);
+  const FileDescriptor listed(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  bool found = false;
+  return listed.valid() &&
+         ListFolder(listed.get(),
+                    [&](std::string_view name) {
+                      found = WildcardMatch(last, name);
+                      return found;
+                    }) &&
+         found;
 }
 
 bool MakeFolder(std::string_view path) {
@@ -371,7 +411,131 @@ bool NameMatchesWildcards(std::string_view pattern, std::string_view name) {
   return WildcardMatch(pattern, name);
 }
 
-bool PathExistsBelow(std::string_view root, std::string_view path) {
+// The names of the folders that a FolderLookup has looked in, kept as they change: each
+// folder is watched with inotify before it is listed, and every change that inotify reports
+// is applied, so that the names are those a listing would give now.
+struct FolderLookup::State {
+  using Names = std::set<std::string, std::less<>>;
+  using FolderId = std::pair<dev_t, ino_t>;
+
+  FileDescriptor changes;  // the inotify instance, made when first needed
+  std::map<FolderId, Names> folders;
+  std::unordered_map<int, FolderId> folderOfWatch;
+  std::vector<char> events = std::vector<char>(64 * 1024);
+
+  void Forget() {
+    changes = FileDescriptor();
+    folders.clear();
+    folderOfWatch.clear();
+  }
+
+  // Applies every change reported so far; forgets everything when changes were lost.
+  void TakeChanges() {
+    while (changes.valid()) {
+      const ssize_t got = ::read(changes.get(), events.data(), events.size());
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got < 0 && errno == EAGAIN) {
+        return;  // all taken
+      }
+      if (got <= 0) {
+        Forget();
+        return;
+      }
+      for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+        inotify_event event{};
+        std::memcpy(&event, events.data() + at, sizeof event);
+        const char* name = events.data() + at + sizeof event;
+        at += sizeof event + event.len;
+        if ((event.mask & IN_Q_OVERFLOW) != 0) {
+          Forget();
+          return;
+        }
+        const auto watched = folderOfWatch.find(event.wd);
+        if (watched == folderOfWatch.end()) {
+          continue;
+        }
+        Names& names = folders[watched->second];
+        if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0) {
+          ::inotify_rm_watch(changes.get(), event.wd);
+          folders.erase(watched->second);
+          folderOfWatch.erase(watched);
+        } else if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+          names.emplace(name);
+        } else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+          if (const auto gone = names.find(std::string_view(name)); gone != names.end()) {
+            names.erase(gone);
+          }
+        }
+      }
+    }
+  }
+
+  // The kept names of an open folder, listed the first time; null where its changes cannot
+  // all be seen: no inotify, or a network file system, where another machine's changes are
+  // not reported.
+  const Names* NamesOf(int folder) {
+    struct stat info {};
+    struct statfs system {};
+    if (::fstat(folder, &info) != 0 || ::fstatfs(folder, &system) != 0 ||
+        !SeesEveryChange(system.f_type)) {
+      return nullptr;
+    }
+    const FolderId id{info.st_dev, info.st_ino};
+    if (const auto known = folders.find(id); known != folders.end()) {
+      return &known->second;
+    }
+    if (!changes.valid()) {
+      changes = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+      if (!changes.valid()) {
+        return nullptr;
+      }
+    }
+    // The open folder itself is watched, whatever its path has become.
+    const std::string self = "/proc/self/fd/" + std::to_string(folder);
+    const int watch = ::inotify_add_watch(
+        changes.get(), self.c_str(),
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR);
+    if (watch < 0) {
+      return nullptr;
+    }
+    Names listed;
+    if (!ListFolder(folder, [&](std::string_view name) {
+          listed.emplace(name);
+          return false;
+        })) {
+      ::inotify_rm_watch(changes.get(), watch);
+      return nullptr;
+    }
+    folderOfWatch[watch] = id;
+    return &(folders[id] = std::move(listed));
+  }
+
+  static bool SeesEveryChange(decltype(statfs::f_type) type) {
+    constexpr unsigned long kLocalFileSystems[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x58465342,  // xfs
+        0x9123683E,  // btrfs
+        0x01021994,  // tmpfs
+        0xF2F52010,  // f2fs
+        0x794C7630,  // overlayfs
+    };
+    for (unsigned long local : kLocalFileSystems) {
+      if (static_cast<unsigned long>(type) == local) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+namespace {
+
+// PathExistsBelow; `fromKept(folder, pattern)` answers for a name with wildcards from the kept
+// names of the open folder, or gives nothing when it has none.
+template <class FromKept>
+bool ExistsBelow(std::string_view root, std::string_view path, FromKept fromKept) {
   if (EndsWithSeparator(path)) {
     return false;
   }
@@ -379,20 +543,41 @@ bool PathExistsBelow(std::string_view root, std::string_view path) {
   if (place.error != 0) {
     return false;
   }
+  // A name matches itself, wildcards and all: when it is there, the folder is not listed.
+  struct stat info {};
+  if (::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return true;
+  }
   if (place.name.find_first_of("*?") == std::string::npos) {
-    struct stat info {};
-    return ::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-  }
-  const int listed = ::dup(place.folder.get());
-  if (listed < 0) {
     return false;
   }
-  const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listed));
-  if (!dir) {
-    ::close(listed);
-    return false;
+  if (const std::optional<bool> kept = fromKept(place.folder.get(), place.name)) {
+    return *kept;
   }
-  return AnyEntryMatches(dir.get(), place.name);
+  bool found = false;
+  ListFolder(place.folder.get(), [&](std::string_view name) {
+    found = WildcardMatch(place.name, name);
+    return found;
+  });
+  return found;
+}
+
+}  // namespace
+
+bool PathExistsBelow(std::string_view root, std::string_view path) {
+  return ExistsBelow(root, path, [](int, std::string_view) { return std::optional<bool>(); });
+}
+
+FolderLookup::FolderLookup() : state_(std::make_unique<State>()) {}
+
+FolderLookup::~FolderLookup() = default;
+
+bool FolderLookup::PathExistsBelow(std::string_view root, std::string_view path) {
+  return ExistsBelow(root, path, [this](int folder, std::string_view pattern) {
+    state_->TakeChanges();
+    const State::Names* names = state_->NamesOf(folder);
+    return names != nullptr ? std::optional<bool>(AnyNameMatches(*names, pattern)) : std::nullopt;
+  });
 }
 
 Text WorkingFolder() {

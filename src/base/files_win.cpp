@@ -452,6 +452,17 @@ bool PathExistsBelow(std::string_view root, std::string_view path) {
   return true;
 }
 
+// The system's file search answers every question on its own.
+struct FolderLookup::State {};
+
+FolderLookup::FolderLookup() = default;
+
+FolderLookup::~FolderLookup() = default;
+
+bool FolderLookup::PathExistsBelow(std::string_view root, std::string_view path) {
+  return kelvrane::PathExistsBelow(root, path);
+}
+
 Text WorkingFolder() {
   const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) {

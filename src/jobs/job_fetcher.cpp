@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/files.h"
+#include "jobs/pending_names.h"
 #include "web/transfer_group.h"
 
 namespace kelvrane {
@@ -81,6 +82,8 @@ struct JobFetcher::State {
   std::uint64_t firstOrder = 0;  // the order number of saves.front()
   std::deque<Save> saves;        // not yet reported, in the order asked for
   std::unordered_map<std::string, Orders> unlandedByPath;
+  PendingNames unlandedNames;  // the paths of unlandedByPath, for names with wildcards
+  FolderLookup folders;        // answers PathExists
   std::unordered_map<std::string, Orders> unlandedByAddress;
   std::unordered_map<Ticket, std::uint64_t> saveOfTicket;
   std::unordered_map<Ticket, std::optional<FetchResult>> textAnswers;
@@ -161,6 +164,7 @@ struct JobFetcher::State {
     atPath.pop_front();
     if (atPath.empty()) {
       unlandedByPath.erase(save.pathKey);
+      unlandedNames.Remove(save.pathKey);
     } else if (SaveAt(atPath.front()).answer) {
       Land(atPath.front());
     }
@@ -283,7 +287,10 @@ void JobFetcher::SavePicture(std::string_view address, std::string_view saveFold
   save.path = Text(path);
   save.pathKey = PathKey(path);
   save.report = std::move(report);
-  s.unlandedByPath[save.pathKey].push_back(order);
+  Orders& atPath = s.unlandedByPath[save.pathKey];
+  if (atPath.empty())
+    s.unlandedNames.Add(save.pathKey);
+  atPath.push_back(order);
   Orders& ofAddress = s.unlandedByAddress[save.address];
   ofAddress.push_back(order);
   if (ofAddress.size() > 1) {
@@ -297,7 +304,7 @@ void JobFetcher::SavePicture(std::string_view address, std::string_view saveFold
 
 bool JobFetcher::PathExists(std::string_view saveFolder, std::string_view path) {
   Settle(path);
-  return PathExistsBelow(saveFolder, path);
+  return state_->folders.PathExistsBelow(saveFolder, path);
 }
 
 void JobFetcher::Settle(std::string_view path) {
@@ -311,18 +318,7 @@ void JobFetcher::Settle(std::string_view path) {
     return;
   }
   // A name with wildcards stands for every file in its folder that it matches.
-  const std::string_view folder = std::string_view(key).substr(0, cut);
-  const auto anyMatchUnlanded = [&] {
-    for (const auto& [pending, orders] : s.unlandedByPath) {
-      const std::size_t pendingCut = pending.find_last_of("/\\") + 1;
-      if (std::string_view(pending).substr(0, pendingCut) == folder &&
-          NameMatchesWildcards(name, std::string_view(pending).substr(pendingCut))) {
-        return true;
-      }
-    }
-    return false;
-  };
-  while (anyMatchUnlanded() && s.Step()) {
+  while (s.unlandedNames.AnyMatches(key) && s.Step()) {
   }
 }
 
