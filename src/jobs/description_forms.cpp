@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "jobs/picture_addresses.h"
 
 namespace kelvrane {
 
 namespace {
 
-constexpr std::string_view kAbsoluteStarts[] = {"http://", "https://"};
-constexpr std::string_view kRelativeStart = "//";
 constexpr std::string_view kQuotes = "\"'";
 
 constexpr std::string_view kJsonDescriptionMarker = "var offer_details=";
@@ -23,12 +22,12 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
 
 bool IsFetchableAddress(std::string_view address) {
   std::size_t hostStart = 0;
-  for (std::string_view start : kAbsoluteStarts) {
+  for (std::string_view start : kAbsoluteAddressStarts) {
     if (StartsWithIgnoringCase(address, start))
       hostStart = start.size();
   }
-  if (hostStart == 0 && address.starts_with(kRelativeStart))
-    hostStart = kRelativeStart.size();
+  if (hostStart == 0 && address.starts_with(kRelativeAddressStart))
+    hostStart = kRelativeAddressStart.size();
   return hostStart > 0 && hostStart < address.size() && IsAsciiLetterOrDigit(address[hostStart]);
 }
 

@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::string_view kSecureScheme = "https";
 constexpr std::string_view kPlainScheme = "http";
-constexpr std::string_view kRelativeStart = "//";
-constexpr std::string_view kAbsoluteStarts[] = {"http://", "https://"};
 
 // Bytes that never stand in an address as a page writes it.
 constexpr std::string_view kNonAddressBytes = "\"'<>(){}|^`";
@@ -116,18 +114,18 @@ bool StripOneMark(Text& address) {
 // How long the address start at `at` is ("http://", "https://" or a protocol-relative "//"
 // after an opener), 0 when no address starts there.
 std::size_t AddressStartAt(std::string_view text, std::size_t at) {
-  for (std::string_view start : kAbsoluteStarts) {
+  for (std::string_view start : kAbsoluteAddressStarts) {
     if (text.substr(at).starts_with(start))
       return start.size();
   }
-  if (!text.substr(at).starts_with(kRelativeStart))
+  if (!text.substr(at).starts_with(kRelativeAddressStart))
     return 0;
   if (at == 0)
     return 0;
   const bool opened = kRelativeOpeners.find(text[at - 1]) != std::string_view::npos ||
                       text.substr(0, at).ends_with(kQuoteEntity) ||
                       (text[at - 1] == ' ' && at >= 2 && text[at - 2] == ',');
-  return opened ? kRelativeStart.size() : 0;
+  return opened ? kRelativeAddressStart.size() : 0;
 }
 
 struct Span {
@@ -182,7 +180,7 @@ std::string_view DocumentScheme(std::string_view documentAddress) {
 }
 
 Text ResolveAddress(std::string_view written, std::string_view scheme) {
-  if (written.starts_with(kRelativeStart))
+  if (written.starts_with(kRelativeAddressStart))
     return TextJoin({scheme, ":", written});
   return Text(written);
 }

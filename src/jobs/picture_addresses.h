@@ -15,6 +15,10 @@
 
 namespace kelvrane {
 
+// How an address starts: with a scheme of its own, or protocol-relative ("//host/...").
+inline constexpr std::string_view kAbsoluteAddressStarts[] = {"http://", "https://"};
+inline constexpr std::string_view kRelativeAddressStart = "//";
+
 // "https" when the document's own address is a secure one, otherwise "http".
 std::string_view DocumentScheme(std::string_view documentAddress);
 
