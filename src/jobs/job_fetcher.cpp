@@ -288,8 +288,9 @@ void JobFetcher::SavePicture(std::string_view address, std::string_view saveFold
   save.pathKey = PathKey(path);
   save.report = std::move(report);
   Orders& atPath = s.unlandedByPath[save.pathKey];
-  if (atPath.empty())
+  if (atPath.empty()) {
     s.unlandedNames.Add(save.pathKey);
+  }
   atPath.push_back(order);
   Orders& ofAddress = s.unlandedByAddress[save.address];
   ofAddress.push_back(order);
