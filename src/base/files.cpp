@@ -421,7 +421,7 @@ struct FolderLookup::State {
   FileDescriptor changes;  // the inotify instance, made when first needed
   std::map<FolderId, Names> folders;
   std::unordered_map<int, FolderId> folderOfWatch;
-  std::vector<char> events = std::vector<char>(64 * 1024);
+  std::vector<char> events;  // room for the reported changes, with the inotify instance
 
   void Forget() {
     changes = FileDescriptor();
@@ -491,6 +491,7 @@ struct FolderLookup::State {
       if (!changes.valid()) {
         return nullptr;
       }
+      events.resize(64 * 1024);
     }
     // The open folder itself is watched, whatever its path has become.
     const std::string self = "/proc/self/fd/" + std::to_string(folder);
