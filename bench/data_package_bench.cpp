@@ -10,8 +10,9 @@
 #include "jobs/harvest_context.h"
 #include "jobs/job_settings.h"
 #include "jobs/package/data_package.h"
-#include "jobs/text_helpers.h"
 #include "jobs/window_state.h"
+#include "pages/entities.h"
+#include "pages/hyperlinks.h"
 
 namespace {
 
@@ -83,8 +84,9 @@ BENCHMARK(BM_DataPackageStep)
 
 void BM_RemoveHyperlinks(benchmark::State& state) {
   const std::string description = MakeDescription(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state)
+  for (auto _ : state) {
     benchmark::DoNotOptimize(RemoveHyperlinksFromText(description));
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(description.size()));
   state.SetComplexityN(state.range(0));
@@ -100,8 +102,9 @@ void BM_DecodeEntities(benchmark::State& state) {
   while (references.size() < static_cast<std::size_t>(state.range(0))) {
     references += "&#20013;&#22269;&#65;";
   }
-  for (auto _ : state)
+  for (auto _ : state) {
     benchmark::DoNotOptimize(DecodeEntities(references));
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(references.size()));
   state.SetComplexityN(state.range(0));

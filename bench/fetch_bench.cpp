@@ -27,8 +27,9 @@ class BigBodyServer {
 
  private:
   BigBodyServer() : block_(64 * 1024, '\0') {
-    for (std::size_t i = 0; i < block_.size(); ++i)
+    for (std::size_t i = 0; i < block_.size(); ++i) {
       block_[i] = static_cast<char>(i * 31 % 251);
+    }
     server_.server().Get("/big.bin", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(
           kBodyBytes, "application/octet-stream",

@@ -26,8 +26,9 @@ constexpr char kHost[] = "http://bench.invalid";
 // Plain GBK text with no address in it, up to `bytes`.
 void Fill(std::string& text, std::size_t bytes) {
   static const std::string filler = Gbk("<p class=\"d\">纯棉面料，舒适透气，做工精细。</p>\r\n");
-  while (text.size() + filler.size() < bytes)
+  while (text.size() + filler.size() < bytes) {
     text += filler;
+  }
 }
 
 struct Shop {
@@ -72,12 +73,14 @@ void BM_HarvestText(benchmark::State& state) {
   shop->documents[address] = shop->page;
 
   JobSettings settings = DefaultJobSettings();
+  settings.budgets.picturesPerPhase = static_cast<std::size_t>(pictures);  // every one is saved
   settings.fetch = [shop](std::string_view where, const FetchLimits&) {
     const auto found = shop->documents.find(std::string(where));
     FetchResult result;
     result.status = found == shop->documents.end() ? 404 : 200;
-    if (found != shop->documents.end())
+    if (found != shop->documents.end()) {
       result.body = Bytes(found->second);
+    }
     return result;
   };
   std::string folder = (std::filesystem::temp_directory_path() / "kelvrane-bench-XXXXXX").string();

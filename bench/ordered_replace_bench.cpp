@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/codepage.h"
-#include "jobs/ordered_replace.h"
-#include "jobs/text_helpers.h"
+#include "pages/hyperlinks.h"
+#include "pages/ordered_replace.h"
 
 namespace {
 
@@ -43,8 +43,9 @@ std::string Address(Shape shape, int i) {
 std::string Link(Shape shape, int i, const std::string& address) {
   const std::string folder =
       shape == kSaveFolderHoldsHttp ? "file:///tmp/http/123_Vantoq/" : "file:///tmp/s/123_Vantoq/";
-  if (shape == kLinkEndsInHtt)
+  if (shape == kLinkEndsInHtt) {
     return folder + address.substr(address.rfind('/') + 1);
+  }
   return folder + "%E5%AE%9D%E8%B4%9D%E6%8F%8F%E8%BF%B0/A" + std::to_string(i) + ".jpg";
 }
 
@@ -58,12 +59,14 @@ void BM_RewriteLinks(benchmark::State& state) {
   for (int i = 0; i < pictures; ++i) {
     const std::string address = Address(shape, i);
     description += "<p><img src=\"" + address + "\"></p>";
-    while (description.size() < bytes / static_cast<std::size_t>(pictures) * (i + 1))
+    while (description.size() < bytes / static_cast<std::size_t>(pictures) * (i + 1)) {
       description += filler;
+    }
     links.push_back({address, Link(shape, i, address)});
   }
-  for (auto _ : state)
+  for (auto _ : state) {
     benchmark::DoNotOptimize(ReplaceInOrder(description, links));
+  }
   state.SetLabel(kShapeNames[shape]);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(description.size()));
@@ -84,8 +87,9 @@ void BM_RemoveHyperlinksOneLine(benchmark::State& state) {
                    "\" target=\"_blank\"><img src=\"http://i.test/" + n + ".jpg\"></a>text " + n +
                    "</p>";
   }
-  for (auto _ : state)
+  for (auto _ : state) {
     benchmark::DoNotOptimize(RemoveHyperlinksFromText(description));
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(description.size()));
 }

@@ -56,8 +56,9 @@ class PictureFolder {
         made_(::mkdtemp(path_.data()) != nullptr) {}
   ~PictureFolder() {
     std::error_code ignored;
-    if (made_)
+    if (made_) {
       std::filesystem::remove_all(path_, ignored);
+    }
   }
   PictureFolder(const PictureFolder&) = delete;
   PictureFolder& operator=(const PictureFolder&) = delete;
@@ -66,14 +67,22 @@ class PictureFolder {
   const std::string& path() const { return path_; }
   void Empty() const {
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored))
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
       std::filesystem::remove(entry.path(), ignored);
+    }
   }
 
  private:
   std::string path_;
   bool made_;
 };
+
+// The compiled-in settings with room for `count` pictures in one phase.
+JobSettings ManyPictureSettings(int count) {
+  JobSettings settings = DefaultJobSettings();
+  settings.budgets.picturesPerPhase = static_cast<std::size_t>(count);
+  return settings;
+}
 
 void BM_ParallelPictureSaves(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -85,14 +94,15 @@ void BM_ParallelPictureSaves(benchmark::State& state) {
     return;
   }
   const std::string& folder = pictures.path();
-  const JobSettings settings = DefaultJobSettings();  // one connection pool for every run
+  const JobSettings settings = ManyPictureSettings(count);  // one connection pool for every run
   double totalSeconds = 0;
   for (auto _ : state) {
     pictures.Empty();
     const auto start = std::chrono::steady_clock::now();
     JobFetcher fetcher(settings);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
       fetcher.SavePicture(server.Url(i), folder, folder + "/" + std::to_string(i) + ".jpg");
+    }
     fetcher.Finish();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -106,8 +116,9 @@ void BM_ParallelPictureSaves(benchmark::State& state) {
         totalSeconds / static_cast<double>(state.iterations()) / floorSeconds;
   }
   rusage usage{};
-  if (::getrusage(RUSAGE_SELF, &usage) == 0)
+  if (::getrusage(RUSAGE_SELF, &usage) == 0) {
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  }
 }
 BENCHMARK(BM_ParallelPictureSaves)
     ->ArgNames({"pictures", "delay_ms"})
@@ -129,15 +140,16 @@ void BM_WildcardNamedPictures(benchmark::State& state) {
     return;
   }
   const std::string& folder = pictures.path();
-  const JobSettings settings = DefaultJobSettings();
+  const JobSettings settings = ManyPictureSettings(count);
   for (auto _ : state) {
     pictures.Empty();
     const auto start = std::chrono::steady_clock::now();
     JobFetcher fetcher(settings);
     for (int i = 0; i < count; ++i) {
       const std::string path = folder + "/" + std::to_string(i) + ".jpg?v=1";
-      if (!fetcher.PathExists(folder, path))
+      if (!fetcher.PathExists(folder, path)) {
         fetcher.SavePicture(server.Url(i), folder, path);
+      }
     }
     fetcher.Finish();
     state.SetIterationTime(

@@ -19,8 +19,9 @@ class FuzzInput {
 
   // The next option byte, or 0 when none is left.
   unsigned Byte() {
-    if (rest_.empty())
+    if (rest_.empty()) {
       return 0;
+    }
     const auto byte = static_cast<unsigned char>(rest_.front());
     rest_.remove_prefix(1);
     return byte;
@@ -37,8 +38,9 @@ class FuzzInput {
   // Every text that is left.
   std::vector<std::string> Texts() {
     std::vector<std::string> texts;
-    while (!rest_.empty())
+    while (!rest_.empty()) {
       texts.push_back(Text());
+    }
     return texts;
   }
 
@@ -55,8 +57,9 @@ class FuzzInput {
 }
 
 inline void Check(bool holds, const char* invariant, std::string_view detail = {}) {
-  if (!holds)
+  if (!holds) {
     Broken(invariant, detail);
+  }
 }
 
 }  // namespace kelvrane::fuzz

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "address_name_check.h"
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/text.h"
@@ -44,8 +45,9 @@ constexpr std::string_view kItemAddresses[] = {
 const fs::path& Root() {
   static const fs::path root = [] {
     std::string pattern = (fs::temp_directory_path() / "kelvrane-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (::mkdtemp(pattern.data()) == nullptr) {
       fuzz::Broken("a temporary folder can be made");
+    }
     return fs::path(pattern);
   }();
   return root;
@@ -58,13 +60,6 @@ std::string ReadAll(const fs::path& path) {
   return all.str();
 }
 
-void CheckName(std::string_view address) {
-  const Text name = AddressFileName(address);
-  fuzz::Check(GbkToUtf8(name).find_first_of("/\\") == std::string::npos,
-              "an address name holds no separator", address);
-  fuzz::Check(name != "." && name != "..", "an address name is no dot folder", address);
-}
-
 void CheckWhatWasWritten(const fs::path& save) {
   for (const fs::directory_entry& entry : fs::directory_iterator(Root())) {
     fuzz::Check(entry.path() == save, "nothing is written beside the save folder",
@@ -73,8 +68,9 @@ void CheckWhatWasWritten(const fs::path& save) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(save)) {
     fuzz::Check(!entry.is_symlink(), "no link is made", entry.path().string());
     const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.size() < 7 || name.substr(name.size() - 7) != "csv.csv")
+    if (!entry.is_regular_file() || name.size() < 7 || name.substr(name.size() - 7) != "csv.csv") {
       continue;
+    }
     const std::string file = ReadAll(entry.path());
     const test::CsvRecords read = test::ReadCsv(file);
     fuzz::Check(read.wellFormed, "the CSV file is well-formed", file);
@@ -102,15 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.SetText(TextControl::编辑框4, address);
   const TickControl ticks[] = {TickControl::选择框1, TickControl::选择框2, TickControl::选择框3,
                                TickControl::选择框4};
-  for (std::size_t i = 0; i < std::size(ticks); ++i)
+  for (std::size_t i = 0; i < std::size(ticks); ++i) {
     state.SetTicked(ticks[i], ((options >> i) & 1) == 0);
+  }
 
   std::vector<std::string> asked;
   JobSettings settings = DefaultJobSettings();
   settings.fetch = [&](std::string_view fetched, const FetchLimits&) {
     asked.emplace_back(fetched);
-    if (asked.size() > kMostFetches)
+    if (asked.size() > kMostFetches) {
       return FetchResult{Bytes(), 404, true};
+    }
     return FetchResult{Bytes(page), 200, true};
   };
   RunHarvestJob(state, settings);
@@ -118,10 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(state.ButtonEnabled() && state.Progress() == 0 &&
                   state.GetText(TextControl::按钮2) == IdleCaption(),
               "the window is idle again", page);
-  for (const std::string& fetched : asked)
-    CheckName(fetched);
-  for (const Text& line : TextSplit(state.GetText(TextControl::编辑框3), "\r\n"))
-    CheckName(line);
+  for (const std::string& fetched : asked) {
+    fuzz::CheckAddressName(fetched);
+  }
+  for (const Text& line : TextSplit(state.GetText(TextControl::编辑框3), "\r\n")) {
+    fuzz::CheckAddressName(line);
+  }
   CheckWhatWasWritten(save);
   fs::remove_all(save);
   return 0;

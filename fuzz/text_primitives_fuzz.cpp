@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "address_name_check.h"
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/text.h"
 #include "fuzz_input.h"
 #include "jobs/harvest_steps.h"
-#include "jobs/ordered_replace.h"
-#include "jobs/text_helpers.h"
+#include "pages/entities.h"
+#include "pages/hyperlinks.h"
+#include "pages/ordered_replace.h"
 #include "support/text_reference.h"
 
 namespace {
@@ -24,10 +26,13 @@ using namespace kelvrane;
 constexpr std::size_t kLongestCompared = 4096;
 constexpr std::size_t kMostReplacements = 12;
 
-bool OnUnitBoundary(std::string_view t, std::size_t at) {
-  std::size_t i = 0;
-  while (i < at)
+// Whether `at` starts a unit when the units are counted from `from`, where a search began: a
+// search that starts on the second byte of a unit counts its units from there.
+bool OnUnitBoundary(std::string_view t, std::size_t from, std::size_t at) {
+  std::size_t i = from;
+  while (i < at) {
     i += UnitSize(t, i);
+  }
   return i == at;
 }
 
@@ -35,15 +40,18 @@ void CheckFind(const std::string& t, const std::string& sub, int start, bool ign
   const int found = TextFind(t, sub, start, ignoreCase);
   fuzz::Check(found == -1 || (found >= 1 && found <= static_cast<int>(t.size())),
               "a position lies within the text", t);
-  if (found < 1 || sub.empty())
+  if (found < 1 || sub.empty()) {
     return;
+  }
   const auto at = static_cast<std::size_t>(found - 1);
   fuzz::Check(at + sub.size() <= t.size(), "a match lies within the text", t);
-  fuzz::Check(OnUnitBoundary(t, at), "a match starts on a unit boundary", t);
+  const auto from = static_cast<std::size_t>(start < 1 ? 0 : start - 1);
+  fuzz::Check(OnUnitBoundary(t, from, at), "a match starts on a unit boundary", t);
   const std::string_view here = std::string_view(t).substr(at, sub.size());
   fuzz::Check(ignoreCase ? SameIgnoringCase(here, sub) : here == sub, "a match is the text", t);
-  if (!ignoreCase)
+  if (!ignoreCase) {
     fuzz::Check(found == reference::Find(t, sub, start), "TextFind agrees step by step", t);
+  }
 }
 
 void CheckNames(const std::string& t) {
@@ -51,24 +59,24 @@ void CheckNames(const std::string& t) {
   fuzz::Check(name.size() == t.size(), "a name keeps its length", t);
   const std::string converted = GbkToUtf8(name);
   fuzz::Check(converted.find_first_of("/\\") == std::string::npos, "a name holds no separator", t);
-  const Text fileName = AddressFileName(t);
-  fuzz::Check(GbkToUtf8(fileName).find_first_of("/\\") == std::string::npos,
-              "an address name holds no separator", t);
-  fuzz::Check(fileName != "." && fileName != "..", "an address name is no dot folder", t);
+  fuzz::CheckAddressName(t);
 }
 
 void CheckReplacements(const std::string& t, const std::vector<std::string>& pairs) {
   std::vector<Replacement> replacements;
-  for (std::size_t i = 0; i + 1 < pairs.size() && replacements.size() < kMostReplacements; i += 2)
+  for (std::size_t i = 0; i + 1 < pairs.size() && replacements.size() < kMostReplacements; i += 2) {
     replacements.push_back({pairs[i], pairs[i + 1]});
+  }
   Text expected = t;
-  for (const Replacement& r : replacements)
+  for (const Replacement& r : replacements) {
     expected = reference::Replace(expected, r.old, r.replacement, 1, -1);
+  }
   fuzz::Check(ReplaceByPieces(t, replacements) == expected, "pieces give the one-at-a-time result",
               t);
   fuzz::Check(ReplaceInOrder(t, replacements) == expected, "ordered replace gives that result", t);
-  if (const auto onePass = ReplaceInOnePass(t, replacements))
+  if (const auto onePass = ReplaceInOnePass(t, replacements)) {
     fuzz::Check(*onePass == expected, "one pass gives that result", t);
+  }
 }
 
 }  // namespace
@@ -91,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "TextReplace agrees step by step", t);
   }
   const TextList items = TextSplit(t, sub, count);
-  if (compare)
+  if (compare) {
     fuzz::Check(items == reference::Split(t, sub, count), "TextSplit agrees step by step", t);
+  }
 
   const Text trimmed = TextTrim(t);
   fuzz::Check(t.find(trimmed) != std::string::npos, "a trimmed text is part of the text", t);

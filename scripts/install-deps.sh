@@ -9,7 +9,7 @@ packages=(
   libboost-regex-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-wqy-microhei qt6-translations-l10n xvfb xauth imagemagick
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format clang-tidy
   desktop-file-utils appstream
   g++-mingw-w64-x86-64-posix wine64 locales dpkg-dev python3
   nghttp2-server

@@ -46,7 +46,7 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DKELVRANE_WINDOWS_DEPS="$repo/build-windows-deps/prefix" -DCMAKE_BUILD_TYPE=Release \
   "${window[@]}" -DKELVRANE_BUILD_BENCH=OFF -DKELVRANE_WERROR=ON "${launcher[@]}" >/dev/null
-programs=(base_tests web_tests jobs_tests package_tests cli_tests)
+programs=(base_tests web_tests pages_tests jobs_tests package_tests cli_tests)
 nice cmake --build "$build" --parallel "$(nproc)" --target "${programs[@]}" kelvrane-cli
 built=$SECONDS
 
@@ -66,6 +66,28 @@ if [[ ! -d $locales/zh_CN.UTF-8 ]]; then
     [[ -d $locales/zh_CN.UTF-8 ]] || { echo "localedef zh_CN.UTF-8 failed" >&2; exit 1; }
 fi
 
+# The prefix is made once, before any test: a program started while wine is still making it can
+# find no system libraries and stop at once (status 53, from c0000135). Making it needs about
+# 700 MB; a disk without that room is said plainly here.
+if [[ ! -f $WINEPREFIX/drive_c/windows/system32/kernel32.dll ]]; then
+  timeout --kill-after=10 300 "$wine" wineboot --init </dev/null >"$build/wineboot.log" 2>&1 || true
+  timeout 120 "$wineserver" -w 2>/dev/null || true
+fi
+if [[ ! -f $WINEPREFIX/drive_c/windows/system32/kernel32.dll ]]; then
+  echo "wine did not make its prefix in $WINEPREFIX:" >&2
+  tail -n 20 "$build/wineboot.log" >&2
+  df -h "$build" >&2
+  exit 1
+fi
+
+# One test program under wine, given up after 10 minutes (status 124): a test that hangs fails
+# the leg instead of holding up the whole run. (Each program takes well under a minute.)
+run_program() {  # run_program <exe> <environment...>
+  local exe=$1
+  shift
+  timeout --kill-after=10 600 env "$@" "$wine" "$exe" --gtest_brief=1
+}
+
 failed=0
 run_suite() {  # run_suite <label> <environment...>
   local label=$1
@@ -79,20 +101,21 @@ run_suite() {  # run_suite <label> <environment...>
     exe=$(find "$build/tests" -name "$program.exe" | head -n1)
     log=$build/$program-${label//[^a-zA-Z0-9]/_}.log
     status=0
-    (cd "$build" && env "$@" "$wine" "$exe" --gtest_brief=1 >"$log" 2>&1) || status=$?
+    (cd "$build" && run_program "$exe" "$@" >"$log" 2>&1) || status=$?
     # A crash before any test ran (seen now and then as wine starts) is retried once, openly.
     if ((status != 0 && status != 1)) && ! grep -q '^\[==========\] Running' "$log"; then
       echo "  $program crashed at start (status $status); retrying once"
       status=0
-      (cd "$build" && env "$@" "$wine" "$exe" --gtest_brief=1 >"$log" 2>&1) || status=$?
+      (cd "$build" && run_program "$exe" "$@" >"$log" 2>&1) || status=$?
     fi
     local summary
-    summary=$(grep -E '^\[  (PASSED|SKIPPED|FAILED)  \]' "$log" | tr '\n' ' ')
+    summary=$(grep -E '^\[  (PASSED|SKIPPED|FAILED)  \]' "$log" | tr '\n' ' ' || true)
     if ((status == 0)); then
       echo "  $program: ok $summary"
     else
       echo "  $program: FAILED (status $status) $summary"
       tail -n 60 "$log"
+      df -h "$build" | tail -n 1
       failed=1
     fi
   done

@@ -13,7 +13,9 @@ then runs in a private mount namespace in which that authority is the system's C
 It prints one row per page: main, property and description pictures saved at full size
 against truth.json, whether the description address was requested, and the facts of the CSV
 row that are right, and how many of the main and property pictures the data package stored as
-.tbi files. Pages whose truth.json names a "declared_charset" are served a second
+.tbi files, and the main videos that truth.json names under "videos" (answered with an MP4
+head and saved as 主图视频*.mp4); then the facts table: each stated fact (title, category, province, city, price) of
+each page with its form, right or the value the CSV held. Pages whose truth.json names a "declared_charset" are served a second
 time re-encoded into that character set (second table).
 
 Usage: tools/real_pages.py [--cli PATH] [--pages DIR] [--keep DIR] [--cookies FILE]
@@ -38,6 +40,8 @@ import urllib.parse
 
 PICTURE_MARK = b"\x89REALPAGE\x00"
 PICTURE_ENDS = (".jpg", ".jpeg", ".png", ".gif", ".webp")
+# A video is answered with an MP4 file's first box, then this mark and its path.
+VIDEO_MARK = b"\x00\x00\x00\x18ftypmp42\x00\x00\x00\x00REALVIDEO\x00"
 FACT_COLUMNS = {"title": 0, "category": 1, "province": 4, "city": 5, "price": 7}
 
 
@@ -107,6 +111,8 @@ class Shop:
             if self.desc is None:
                 return 404, "text/plain", b"not saved"
             return 200, "application/javascript; charset=GBK", self.desc
+        if urllib.parse.urlsplit(target).path.lower().endswith(".mp4"):
+            return 200, "video/mp4", VIDEO_MARK + target.encode("latin-1", "replace")
         if urllib.parse.urlsplit(target).path.lower().endswith(PICTURE_ENDS):
             return 200, "image/jpeg", PICTURE_MARK + target.encode("latin-1", "replace")
         return 404, "text/plain", b"not here"
@@ -183,6 +189,18 @@ def saved_pictures(save_folder):
     return saved
 
 
+def saved_videos(save_folder):
+    """Path of each video that the proxy served -> the relative file names holding it."""
+    saved = {}
+    for path in pathlib.Path(save_folder).rglob("*.mp4"):
+        data = path.read_bytes()
+        if path.is_file() and data.startswith(VIDEO_MARK):
+            target = data[len(VIDEO_MARK):].decode("latin-1")
+            saved.setdefault(urllib.parse.urlsplit(target).path, []).append(
+                str(path.relative_to(save_folder)))
+    return saved
+
+
 def csv_facts(save_folder):
     for path in pathlib.Path(save_folder).rglob("*.csv"):
         rows = list(csv.reader(io.StringIO(path.read_bytes().decode("gbk", "replace"))))
@@ -223,6 +241,11 @@ def run_page(folder, truth, page_bytes, content_type, args, authority, scratch):
     for kind in ("main", "property"):
         wanted = [path_of(p) for p in truth[kind]]
         result[kind] = (sum(1 for p in wanted if p in saved), len(wanted))
+    # The main videos that truth.json names by address, each saved once as 主图视频*.mp4.
+    videos = saved_videos(save)
+    wanted = [path_of(p) for p in truth.get("videos", [])]
+    result["videos"] = (sum(1 for p in wanted if any("主图视频" in f for f in videos.get(p, []))),
+                        len(wanted))
     wanted = [path_of(p["full"]) for p in truth["description"]]
     in_desc = sum(1 for p in wanted if any("宝贝描述" in f for f in saved.get(p, [])))
     anywhere = sum(1 for p in wanted if p in saved)
@@ -239,6 +262,8 @@ def run_page(folder, truth, page_bytes, content_type, args, authority, scratch):
     gallery = [path_of(p) for p in truth["main"] + truth["property"]]
     result["package"] = (sum(1 for p in gallery if p in package), len(gallery))
     result["facts_seen"] = {name: facts.get(name) for name in truth_facts}
+    result["facts_truth"] = dict(truth_facts)
+    result["form"] = page_form(folder)
     if args.keep:
         target = pathlib.Path(args.keep) / (folder.name + ("-" + content_type.split("=")[-1]))
         shutil.rmtree(target, ignore_errors=True)
@@ -246,20 +271,63 @@ def run_page(folder, truth, page_bytes, content_type, args, authority, scratch):
     return result
 
 
-def print_table(title, rows):
-    print(title)
-    header = "%-22s %9s %9s %14s %6s %7s %9s" % ("page", "main", "property", "desc (in/any)", "desc?",
-                                               "facts", ".tbi")
+def page_form(folder):
+    """The page's form as PROVENANCE.txt names it: its "form:" line up to the first full stop."""
+    provenance = folder / "PROVENANCE.txt"
+    if provenance.exists():
+        for line in provenance.read_text(encoding="utf-8", errors="replace").splitlines():
+            if line.startswith("form:"):
+                return line[len("form:"):].strip().split(".")[0].split(" (")[0][:24]
+    return "?"
+
+
+def print_facts_table(rows):
+    """Each stated fact of each page: ok, or what the CSV held instead; '-' where the page
+    states none. Totals per fact and in all."""
+    names = list(FACT_COLUMNS)
+    header = "%-22s %-24s " % ("page", "form") + " ".join("%-10s" % n for n in names)
+    print("Facts per page (ok, or the CSV's value; - where the page states none):")
     print(header)
     print("-" * len(header))
-    totals = [0] * 11
+    right = {n: 0 for n in names}
+    stated = {n: 0 for n in names}
+    for name, r in rows:
+        cells = []
+        for fact in names:
+            if fact not in r["facts_truth"]:
+                cells.append("-")
+                continue
+            stated[fact] += 1
+            seen = r["facts_seen"].get(fact) or ""
+            if seen == r["facts_truth"][fact]:
+                right[fact] += 1
+                cells.append("ok")
+            else:
+                cells.append("x:" + (seen[:8] if seen else "(empty)"))
+        print("%-22s %-24s " % (name, r["form"]) + " ".join("%-10s" % c for c in cells))
+    print("-" * len(header))
+    print("%-22s %-24s " % ("all", "") +
+          " ".join("%-10s" % ("%d/%d" % (right[n], stated[n])) for n in names) +
+          "  = %d/%d" % (sum(right.values()), sum(stated.values())))
+    print()
+
+
+def print_table(title, rows):
+    print(title)
+    header = "%-22s %9s %9s %14s %6s %7s %9s %7s" % ("page", "main", "property", "desc (in/any)",
+                                                   "desc?", "facts", ".tbi", "videos")
+    print(header)
+    print("-" * len(header))
+    totals = [0] * 13
     for name, r in rows:
         m, p, d, f = r["main"], r["property"], r["description"], r["facts"]
         found = {None: "-", True: "yes", False: "no"}[r["desc_found"]]
-        k = r["package"]
-        print("%-22s %4d/%-4d %4d/%-4d %5d/%d/%-5d %6s %3d/%-3d %4d/%-4d" % (
-            name, m[0], m[1], p[0], p[1], d[0], d[1], d[2], found, f[0], f[1], k[0], k[1]))
-        for i, v in enumerate((m[0], m[1], p[0], p[1], d[0], d[1], d[2], f[0], f[1], k[0], k[1])):
+        k, v = r["package"], r["videos"]
+        print("%-22s %4d/%-4d %4d/%-4d %5d/%d/%-5d %6s %3d/%-3d %4d/%-4d %3d/%-3d" % (
+            name, m[0], m[1], p[0], p[1], d[0], d[1], d[2], found, f[0], f[1], k[0], k[1], v[0],
+            v[1]))
+        for i, v in enumerate((m[0], m[1], p[0], p[1], d[0], d[1], d[2], f[0], f[1], k[0], k[1],
+                               v[0], v[1])):
             totals[i] += v
         wrong = {k: (v or "")[:40] for k, v in r["facts_seen"].items()}
         if f[1] and f[0] < f[1]:
@@ -268,9 +336,11 @@ def print_table(title, rows):
     t = totals
     found = sum(1 for _, r in rows if r["desc_found"])
     named = sum(1 for _, r in rows if r["desc_found"] is not None)
-    print("%-22s %4d/%-4d %4d/%-4d %5d/%d/%-5d %3d/%-2d %3d/%-3d %4d/%-4d" % (
-        "all", t[0], t[1], t[2], t[3], t[4], t[5], t[6], found, named, t[7], t[8], t[9], t[10]))
+    print("%-22s %4d/%-4d %4d/%-4d %5d/%d/%-5d %3d/%-2d %3d/%-3d %4d/%-4d %3d/%-3d" % (
+        "all", t[0], t[1], t[2], t[3], t[4], t[5], t[6], found, named, t[7], t[8], t[9], t[10],
+        t[11], t[12]))
     print()
+    print_facts_table(rows)
 
 
 def main():

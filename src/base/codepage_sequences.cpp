@@ -103,8 +103,9 @@ Text WithoutSeparators(std::string_view name) {
   Text out(name);
   std::size_t i = 0;
   while (i < out.size()) {
-    if (out[i] == '\\' || out[i] == '/')
+    if (out[i] == '\\' || out[i] == '/') {
       out[i] = '_';
+    }
     i += codepage::GbkSequenceAt(std::string_view(out).substr(i)).size;
   }
   return out;

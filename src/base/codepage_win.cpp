@@ -9,6 +9,7 @@
 
 #include "base/codepage.h"
 #include "base/codepage_sequences.h"
+#include "base/wide_text.h"
 
 namespace kelvrane {
 
@@ -59,18 +60,6 @@ bool NarrowToGbk(std::wstring_view wide, std::string& out) {
   ::WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data() + at,
                         needed, "?", &usedDefault);
   return true;
-}
-
-void NarrowToUtf8(std::wstring_view wide, std::string& out) {
-  if (wide.empty()) {
-    return;
-  }
-  const int size = static_cast<int>(wide.size());
-  const int needed =
-      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(needed > 0 ? needed : 0));
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data() + at, needed, nullptr, nullptr);
 }
 
 bool HasPrivateUseOrSurrogate(std::wstring_view wide) {
@@ -147,12 +136,9 @@ Text Utf8ToGbk(std::string_view utf8) {
   if (codepage::IsAscii(utf8)) {
     return Text(utf8);
   }
-  return codepage::ConvertWellFormedRuns(utf8, "?", codepage::Utf8SequenceAt,
-                                         [](std::string_view run, std::string& out) {
-                                           std::wstring wide;
-                                           Widen(CP_UTF8, run, wide);
-                                           WideToGbk(wide, out);
-                                         });
+  return codepage::ConvertWellFormedRuns(
+      utf8, "?", codepage::Utf8SequenceAt,
+      [](std::string_view run, std::string& out) { WideToGbk(WideFromUtf8(run), out); });
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -161,7 +147,7 @@ std::string GbkToUtf8(std::string_view gbk) {
   }
   return codepage::ConvertWellFormedRuns(
       gbk, codepage::kReplacementUtf8, codepage::GbkSequenceAt,
-      [](std::string_view run, std::string& out) { NarrowToUtf8(GbkRunToWide(run), out); });
+      [](std::string_view run, std::string& out) { out += Utf8FromWide(GbkRunToWide(run)); });
 }
 
 Text Utf16LeToGbk(std::string_view utf16le) {

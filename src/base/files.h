@@ -1,5 +1,6 @@
-// Whole-file reads and writes and folder operations. Paths are GBK Texts with Windows
-// separators; NativePath turns one into a Linux path ("\\" -> "/", runs of "/" collapsed,
+// Whole-file reads and writes and folder operations (names looked up with wildcards are in
+// folder_lookup.h, the working and data folders in data_folders.h). Paths are GBK Texts with
+// Windows separators; NativePath turns one into a Linux path ("\\" -> "/", runs of "/" collapsed,
 // GBK -> UTF-8).
 #pragma once
 
@@ -30,38 +31,38 @@ bool MakeFolder(std::string_view path);
 // EINVAL for a path that does not lie below the root).
 using FileError = int;
 
-// WriteWholeFile below `root`.
-FileError WriteWholeFileBelow(std::string_view root, std::string_view path,
-                              std::initializer_list<std::string_view> parts);
-// Creates the last level of `path`; a folder that is already there (not a link) is no error.
-FileError MakeFolderBelow(std::string_view root, std::string_view path);
-// ReadWholeFile below `root`: empty Bytes also for a link.
-Bytes ReadWholeFileBelow(std::string_view root, std::string_view path);
-// PathExists below `root`: the last level may be anything, a link included, and may hold
-// wildcards; false when a level above it is a link or not a folder.
-bool PathExistsBelow(std::string_view root, std::string_view path);
-// PathExistsBelow for the many questions of one job, with the same answers. Where the system
-// can tell every change of a folder, the names of a folder that a name with wildcards was
-// looked for in are kept and followed as they change, so that the next such question does not
-// list the whole folder again. For one thread at a time.
-class FolderLookup {
+// A file below `root` written in pieces, whole or not at all: the pieces go to a file of an
+// unfinished name (unfinished_files.h) in the folder of `path`, which Finish() renames to the
+// last level of `path`. Until then, and for good when the writer goes without Finish(), when a
+// piece cannot be written or when the process is ended part-way, what was at `path` stays as it
+// was: the old file, or nothing. A link, a folder or a file that another reader or writer of
+// this program holds at `path` is not replaced. For one thread.
+class FileBelowWriter {
  public:
-  FolderLookup();
-  ~FolderLookup();
-  FolderLookup(const FolderLookup&) = delete;
-  FolderLookup& operator=(const FolderLookup&) = delete;
+  FileBelowWriter(std::string_view root, std::string_view path);
+  ~FileBelowWriter();  // takes an unfinished file away
+  FileBelowWriter(const FileBelowWriter&) = delete;
+  FileBelowWriter& operator=(const FileBelowWriter&) = delete;
 
-  bool PathExistsBelow(std::string_view root, std::string_view path);
+  // 0 while everything went well, else the first error, which every later step gives too.
+  FileError error() const;
+  FileError Append(std::string_view bytes);
+  // Puts the file at `path` once every piece is written; 0 or the error that kept it out.
+  FileError Finish();
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
-// Whether a file name (UTF-8) matches a last level with wildcards as PathExistsBelow matches it:
-// '*' any run of characters, '?' one character.
-bool NameMatchesWildcards(std::string_view pattern, std::string_view name);
-Text WorkingFolder();
-// The per-user data folder ($XDG_DATA_HOME/kelvrane), created on first use, ending in "\\".
-Text WindowsFolder();
 
+// WriteWholeFile below `root`, whole or not at all (FileBelowWriter).
+FileError WriteWholeFileBelow(std::string_view root, std::string_view path,
+                              std::initializer_list<std::string_view> parts);
+// Removes the files of an unfinished name that writes which did not finish left in the folder
+// that holds the last level of `path` (below `root`); one that is being written now stays.
+void RemoveUnfinishedFilesBeside(std::string_view root, std::string_view path);
+// Creates the last level of `path`; a folder that is already there (not a link) is no error.
+FileError MakeFolderBelow(std::string_view root, std::string_view path);
+// ReadWholeFile below `root`: empty Bytes also for a link.
+Bytes ReadWholeFileBelow(std::string_view root, std::string_view path);
 }  // namespace kelvrane

@@ -268,4 +268,21 @@ Text TextOfCode(int code) {
   return Text(1, static_cast<char>(byte));
 }
 
+Text PercentEncoded(std::string_view text, bool (*staysPlain)(char)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Text encoded;
+  encoded.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (staysPlain(c)) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0x0F];
+    }
+  }
+  return encoded;
+}
+
 }  // namespace kelvrane

@@ -34,6 +34,22 @@ constexpr bool IsAsciiLetterOrDigit(char byte) {
   return IsAsciiLetter(byte) || IsAsciiDigit(byte);
 }
 
+// The bytes that percent-encoding leaves as they are: A-Z a-z 0-9 - . _ ~ (the unreserved
+// characters of an address).
+constexpr bool IsUnreservedByte(char byte) {
+  return IsAsciiLetterOrDigit(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+// `text` with every byte for which `staysPlain` is false written as "%" and two upper-case
+// hexadecimal digits.
+Text PercentEncoded(std::string_view text, bool (*staysPlain)(char));
+
+// The ASCII control characters: the bytes below 0x20 and 0x7F. Neither is ever the second byte
+// of a GBK double-byte character, which is 0x40 or more and never 0x7F.
+constexpr bool IsAsciiControl(char byte) {
+  return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F;
+}
+
 // Bytes taken by the unit that starts at byte `at` of `t`: two for a lead byte, one otherwise.
 // A lead byte that is the last byte still counts two, which steps past the end and ends a scan.
 constexpr std::size_t UnitSize(std::string_view t, std::size_t at) {

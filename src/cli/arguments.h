@@ -9,6 +9,10 @@ namespace kelvrane::cli {
 // The arguments after the program's name, in UTF-8.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// Whether stdout and stderr go to a terminal (a console window), not to a file or a pipe.
+bool StdoutIsTerminal();
+bool StderrIsTerminal();
+
 // Makes the console show the program's UTF-8 output for as long as the object lives.
 class ConsoleOutput {
  public:

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/wide_text.h"
 #include "cli/arguments.h"
 
 namespace kelvrane::cli {
@@ -19,17 +20,6 @@ namespace {
 struct LocalFree {
   void operator()(wchar_t** memory) const { ::LocalFree(memory); }
 };
-
-std::string Utf8FromWide(const wchar_t* wide) {
-  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (needed <= 1) {
-    return {};
-  }
-  std::string utf8(static_cast<std::size_t>(needed), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), needed, nullptr, nullptr);
-  utf8.pop_back();  // the terminating NUL
-  return utf8;
-}
 
 }  // namespace
 
@@ -45,6 +35,24 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     arguments.push_back(Utf8FromWide(wide.get()[i]));
   }
   return arguments;
+}
+
+namespace {
+
+// A console, not a file, a pipe or the NUL device (which _isatty takes for a terminal).
+bool IsConsole(DWORD stream) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(stream), &mode) != 0;
+}
+
+}  // namespace
+
+bool StdoutIsTerminal() {
+  return IsConsole(STD_OUTPUT_HANDLE);
+}
+
+bool StderrIsTerminal() {
+  return IsConsole(STD_ERROR_HANDLE);
 }
 
 // The output is written as it is, without "\n" becoming "\r\n": the log lines end in "\r\n"

@@ -1,8 +1,13 @@
 // kelvrane-cli: runs the download button's work for addresses given on the command line,
 // against a console view of the window state.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -10,10 +15,16 @@
 
 #include "base/codepage.h"
 #include "base/files.h"
+#include "cli/address_list.h"
 #include "cli/arguments.h"
+#include "cli/batch_summary.h"
 #include "cli/console_view.h"
+#include "cli/interrupt.h"
 #include "cli/options.h"
+#include "cli/terminal_text.h"
 #include "jobs/address_box.h"
+#include "jobs/cookies_file.h"
+#include "jobs/item_look_ahead.h"
 #include "jobs/job_settings.h"
 #include "jobs/launcher.h"
 #include "jobs/window_state.h"
@@ -25,11 +36,15 @@ using namespace kelvrane;
 
 constexpr int kAllTaken = 0;
 constexpr int kRejected = 1;
+constexpr int kCookiesExpired = 1;
 constexpr int kUsageError = 2;
 constexpr int kSavedWithFailures = 3;
+constexpr int kListProblem = 1;
+constexpr int kInterrupted = 130;  // as a shell reports a program that SIGINT ended
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "kelvrane-cli: %s\n\n%s", message.c_str(), cli::kUsage);
+  // The message may hold what the user typed.
+  std::fprintf(stderr, "kelvrane-cli: %s\n\n%s", cli::TerminalText(message).c_str(), cli::kUsage);
   return kUsageError;
 }
 
@@ -45,8 +60,9 @@ std::string SaveFolder(const std::string& given, std::string& error) {
     error = "cannot read the current directory";
     return {};
   }
-  if (folder.is_relative())
+  if (folder.is_relative()) {
     folder = fs::current_path(code) / folder;
+  }
   if (code || !fs::is_directory(folder, code)) {
     error = "the save folder " + given + " is not a folder";
     return {};
@@ -61,14 +77,134 @@ std::string SaveFolder(const std::string& given, std::string& error) {
   return name;
 }
 
+// Writes `lines` into the file at `utf8Path`, whole or not at all: under an unfinished name
+// first, renamed into place.
+bool WriteLines(const std::string& utf8Path, const std::vector<std::string>& lines) {
+  namespace fs = std::filesystem;
+  const fs::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
+  fs::path unfinished = path;
+  unfinished += ".unfinished";
+  {
+    std::ofstream file(unfinished, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) {
+      file << line << '\n';
+    }
+    file.close();
+    if (!file) {
+      std::error_code ignored;
+      fs::remove(unfinished, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::rename(unfinished, path, error);
+  if (error) {
+    fs::remove(unfinished, error);
+    return false;
+  }
+  return true;
+}
+
+// One item of the batch: an address from the command line or a line of an address file.
+struct BatchItem {
+  cli::ListLine line;
+  std::string where;  // the file and line number, or empty for the command line
+  Text boxText;       // an address as its job finds it in 编辑框4 (GBK)
+  bool lookedAhead = false;
+};
+
+// The items of the batch in order, the address files read as they go.
+class BatchItems {
+ public:
+  BatchItems(const std::vector<std::string>& addresses, std::vector<cli::AddressFile>& files)
+      : addresses_(addresses), files_(files) {}
+
+  bool Next(BatchItem& item) {
+    if (nextAddress_ < addresses_.size()) {
+      item.line = {cli::LineKind::Address, addresses_[nextAddress_++]};
+      item.where.clear();
+      return true;
+    }
+    for (; nextFile_ < files_.size(); ++nextFile_) {
+      cli::AddressFile& file = files_[nextFile_];
+      std::int64_t number = 0;
+      if (file.Next(item.line, number)) {
+        item.where = "地址文件 " + file.path() + " 第" + std::to_string(number) + "行";
+        return true;
+      }
+      if (!file.problem().empty()) {
+        readProblem_ = "读取地址文件 " + file.path() + " 时出错，其后的行未读";
+      }
+    }
+    return false;
+  }
+  // Why an address file broke off part-way; empty when every file was read to its end.
+  const std::string& readProblem() const { return readProblem_; }
+
+ private:
+  const std::vector<std::string>& addresses_;
+  std::vector<cli::AddressFile>& files_;
+  std::size_t nextAddress_ = 0;
+  std::size_t nextFile_ = 0;
+  std::string readProblem_;
+};
+
+// The items of the batch in order, each address read `ahead` items before its turn and handed
+// to the look-ahead then, until an interrupt: from then on nothing is fetched ahead. Without a
+// look-ahead each item is read when its turn comes.
+class ItemsAhead {
+ public:
+  ItemsAhead(BatchItems& items, std::size_t ahead, ItemLookAhead* lookAhead,
+             const cli::InterruptWatch& interrupt)
+      : items_(items), ahead_(ahead), lookAhead_(lookAhead), interrupt_(interrupt) {}
+
+  // The next item; the one given before has run.
+  bool Next(BatchItem& item) {
+    if (frontLookedAhead_) {
+      lookAhead_->Done();
+      frontLookedAhead_ = false;
+    }
+    while (upcoming_.size() <= ahead_) {
+      BatchItem next;
+      if (!items_.Next(next)) {
+        break;
+      }
+      if (next.line.kind == cli::LineKind::Address) {
+        next.boxText = AddressAfterLeave(Utf8ToGbk(next.line.text));
+        next.lookedAhead = lookAhead_ != nullptr && !interrupt_.Requested();
+        if (next.lookedAhead) {
+          lookAhead_->Add(next.boxText);
+        }
+      }
+      upcoming_.push_back(std::move(next));
+    }
+    if (upcoming_.empty()) {
+      return false;
+    }
+    item = std::move(upcoming_.front());
+    upcoming_.pop_front();
+    frontLookedAhead_ = item.lookedAhead;
+    return true;
+  }
+
+ private:
+  BatchItems& items_;
+  std::size_t ahead_;
+  ItemLookAhead* lookAhead_;
+  const cli::InterruptWatch& interrupt_;
+  std::deque<BatchItem> upcoming_;
+  bool frontLookedAhead_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const cli::ConsoleOutput console;
   const std::vector<std::string> arguments = cli::CommandLineArguments(argc, argv);
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
-  if (!parsed.error.empty())
+  if (!parsed.error.empty()) {
     return UsageError(parsed.error);
+  }
   const cli::Options& options = parsed.options;
   if (options.help) {
     std::fputs(cli::kUsage, stdout);
@@ -76,17 +212,55 @@ int main(int argc, char** argv) {
   }
   std::string error;
   const std::string saveFolder = SaveFolder(options.saveFolder, error);
-  if (saveFolder.empty())
+  if (saveFolder.empty()) {
     return UsageError(error);
+  }
 
-  if (!options.cookiesFile.empty()) {
-    const int cookies = ImportCookies(options.cookies);
-    if (cookies == 0) {
-      return UsageError("the cookies file " + options.cookiesFile +
-                        " holds no cookie in the Netscape format");
+  // The address files are opened before anything runs, and read as the batch goes.
+  std::vector<cli::AddressFile> listFiles;
+  listFiles.reserve(options.inputFiles.size());
+  for (const std::string& path : options.inputFiles) {
+    listFiles.emplace_back(path);
+    if (!listFiles.back().problem().empty()) {
+      std::fprintf(stderr, "kelvrane-cli：无法读取地址文件 %s：%s\n",
+                   cli::TerminalText(path).c_str(), listFiles.back().problem().c_str());
+      return kListProblem;
     }
-    std::fprintf(stderr, "kelvrane-cli: %d cookies from %s\n", cookies,
-                 options.cookiesFile.c_str());
+  }
+
+  const JobSettings settings = [&options] {
+    JobSettings defaults = DefaultJobSettings();
+    defaults.mainVideos = options.videos;
+    return defaults;
+  }();
+  if (!options.cookiesFile.empty()) {
+    const CookiesImport cookies =
+        ImportCookiesText(options.cookies, settings, static_cast<std::int64_t>(std::time(nullptr)));
+    switch (cookies.outcome) {
+      case CookiesOutcome::Loaded:
+        break;
+      case CookiesOutcome::AllExpired:
+        std::fprintf(stderr,
+                     "kelvrane-cli: every cookie for the marketplaces in the cookies file %s has "
+                     "expired; sign in with the browser and export the file again\n",
+                     cli::TerminalText(options.cookiesFile).c_str());
+        return kCookiesExpired;
+      case CookiesOutcome::NoMarketplaceCookie:
+        return UsageError("the cookies file " + options.cookiesFile +
+                          " holds no cookie for the marketplaces");
+      default:
+        return UsageError("the cookies file " + options.cookiesFile +
+                          " holds no cookie in the Netscape format");
+    }
+    std::fprintf(stderr, "kelvrane-cli: %d cookies from %s", cookies.cookies,
+                 cli::TerminalText(options.cookiesFile).c_str());
+    if (cookies.leftOut > 0) {
+      std::fprintf(stderr, ", %d for other sites left out", cookies.leftOut);
+    }
+    if (cookies.expired > 0) {
+      std::fprintf(stderr, ", %d expired left out", cookies.expired);
+    }
+    std::fputc('\n', stderr);
   }
 
   // Lives until the process ends, as in the window program.
@@ -96,26 +270,116 @@ int main(int argc, char** argv) {
   state.SetTicked(TickControl::选择框2, options.classify);
   state.SetTicked(TickControl::选择框3, options.csv);
   state.SetTicked(TickControl::选择框4, options.removeLinks);
-  cli::AttachConsoleView(state);
+  const bool terminal = cli::StderrIsTerminal();
+  const auto view = std::make_shared<cli::ConsoleView>(
+      terminal ? cli::ProgressForm::StatusLine : cli::ProgressForm::Lines, cli::StdoutIsTerminal());
+  cli::AttachConsoleView(state, view);
   // Shared with the listener, which the state keeps after main returns.
+  const auto jobCount = std::make_shared<cli::JobCount>();
   const auto anyFailure = std::make_shared<std::atomic<bool>>(false);
-  state.AddListener([anyFailure](const StateChange& change) {
-    if (change.what == Changed::Failure)
+  state.AddListener([jobCount, anyFailure](const StateChange& change) {
+    jobCount->Observe(change);
+    if (change.what == Changed::Failure) {
       *anyFailure = true;
+    }
   });
 
-  // Each job runs to its end before the next address is taken.
-  DownloadLauncher launcher(state, DefaultJobSettings(), {}, [](std::function<void()> routine) {
+  // The size of the batch, for the progress line: the files are read through once first.
+  // Unknown (0) when one of them is a pipe.
+  std::int64_t total = static_cast<std::int64_t>(options.addresses.size());
+  bool totalKnown = true;
+  if (terminal) {
+    for (const std::string& path : options.inputFiles) {
+      const std::int64_t lines = cli::CountListLines(path);
+      totalKnown = totalKnown && lines >= 0;
+      total += lines;
+    }
+  }
+  if (!totalKnown) {
+    total = 0;
+  }
+
+  // Each job runs to its end before the next one starts; the look-ahead fetches the pages and
+  // documents of the next items meanwhile, in the same transfer group.
+  JobSettings batchSettings = settings;
+  if (options.itemsAhead > 0) {
+    batchSettings.lookAhead = std::make_shared<ItemLookAhead>(state, settings);
+  }
+  DownloadLauncher launcher(state, batchSettings, {}, [](std::function<void()> routine) {
     routine();
     return true;
   });
-  bool rejected = false;
-  for (const std::string& address : options.addresses) {
-    state.SetText(TextControl::编辑框4, AddressAfterLeave(Utf8ToGbk(address)));
-    if (!launcher.Press())
-      rejected = true;
+  const cli::InterruptWatch interrupt;
+  cli::BatchTally tally;
+  std::vector<std::string> notDone;  // after an interrupt, for the --failed file
+  BatchItems listed(options.addresses, listFiles);
+  ItemsAhead items(listed, static_cast<std::size_t>(options.itemsAhead),
+                   batchSettings.lookAhead.get(), interrupt);
+  BatchItem item;
+  while (items.Next(item)) {
+    if (interrupt.Requested()) {
+      if (!tally.interrupted) {
+        tally.interrupted = true;
+        tally.firstNotStarted = item.line.text;
+        if (!item.where.empty()) {
+          tally.firstNotStarted += "（" + item.where + "）";
+        }
+      }
+      // The rest of the list is read only to count it and, for the --failed file, to keep
+      // its addresses.
+      ++tally.notStarted;
+      ++tally.items;
+      if (!options.failedFile.empty() && item.line.kind == cli::LineKind::Address) {
+        notDone.push_back(item.line.text);
+      }
+      continue;
+    }
+    ++tally.items;
+    if (item.line.kind == cli::LineKind::NotAnAddress) {
+      view->Message(item.where + "不是网址，已跳过：" + cli::CutToColumns(item.line.text, 60));
+      ++tally.rejected;
+      continue;
+    }
+    const std::string& address = item.line.text;
+    view->StartItem(tally.items, total, cli::ItemName(address));
+    state.SetText(TextControl::编辑框4, item.boxText);
+    jobCount->Reset();
+    if (!launcher.Press()) {
+      ++tally.rejected;
+      continue;
+    }
+    ++tally.done;
+    tally.files += jobCount->files();
+    tally.failures += jobCount->failures();
+    if (jobCount->failures() > 0) {
+      tally.failedAddresses.push_back(address);
+    }
+    // The log boxes have been printed; nothing reads them again, and a long batch would
+    // otherwise keep every address it met.
+    state.SetText(TextControl::编辑框3, {});
+    state.SetText(TextControl::编辑框1, {});
   }
-  if (rejected)
-    return kRejected;
-  return *anyFailure ? kSavedWithFailures : kAllTaken;
+  view->Finish();
+
+  int status = kAllTaken;
+  if (tally.rejected > 0) {
+    status = kRejected;
+  } else if (*anyFailure) {
+    status = kSavedWithFailures;
+  }
+  if (!listed.readProblem().empty()) {
+    std::fprintf(stderr, "kelvrane-cli：%s\n", cli::TerminalText(listed.readProblem()).c_str());
+    status = kListProblem;
+  }
+  std::fputs(cli::SummaryText(tally).c_str(), stderr);
+  if (!options.failedFile.empty()) {
+    std::vector<std::string> again = tally.failedAddresses;
+    again.insert(again.end(), notDone.begin(), notDone.end());
+    if (!WriteLines(options.failedFile, again)) {
+      std::fprintf(stderr, "kelvrane-cli：无法写入 %s\n",
+                   cli::TerminalText(options.failedFile).c_str());
+      status = kListProblem;
+    }
+  }
+  return tally.interrupted ? kInterrupted : status;
 }

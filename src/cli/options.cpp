@@ -1,16 +1,20 @@
 #include "cli/options.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
+#include <system_error>
+
+#include "jobs/cookies_file.h"
 
 namespace kelvrane::cli {
 
 const char* const kUsage =
     "Usage: kelvrane-cli [--save-folder DIR] [--no-page-pictures] [--no-classify] [--no-csv]\n"
-    "                    [--keep-links] [--input FILE] [--cookies FILE] [ADDRESS...]\n"
+    "                    [--keep-links] [--no-video] [--input FILE] [--failed FILE]\n"
+    "                    [--cookies FILE] [--items-ahead N] [ADDRESS...]\n"
     "\n"
     "Downloads what each ADDRESS names, one address after another, as the window's download\n"
     "button does: the one picture of a picture address (ending in .jpg, .gif, .png or _.webp),\n"
@@ -24,11 +28,25 @@ const char* const kUsage =
     "                      under its address name, and no 详情.html is written\n"
     "  --no-csv            write no data package (CSV file and its pictures)\n"
     "  --keep-links        keep the links in the data package's description\n"
+    "  --no-video          leave out the item's main videos (主图视频.mp4, 主图视频2.mp4, ...),\n"
+    "                      which are otherwise saved with the main pictures\n"
     "  --input FILE        also take the addresses in FILE, one on each line, after those\n"
-    "                      on the command line; empty lines are skipped\n"
+    "                      on the command line, reading the file as the batch goes; empty\n"
+    "                      lines and lines starting with \"#\" are skipped, a line that is no\n"
+    "                      address is reported with its line number and the batch goes on\n"
+    "  --failed FILE       at the end, write the addresses of the items that had failures\n"
+    "                      (and, after Ctrl-C, of those not done) into FILE, one on each\n"
+    "                      line, so that --input FILE repeats only them\n"
     "  --cookies FILE      send the cookies of FILE (a cookies.txt in the Netscape format, as\n"
-    "                      browsers' cookie-export tools write it) with every request, so\n"
-    "                      that pages shown in full only to a signed-in browser come whole\n"
+    "                      browsers' cookie-export extensions write it), so that pages shown\n"
+    "                      in full only to a signed-in browser come whole. Only the cookies\n"
+    "                      for 淘宝, 天猫 and 1688 that have not expired are taken, and they\n"
+    "                      go only with the requests for pages and descriptions to those\n"
+    "                      sites, over https; pictures are fetched without cookies\n"
+    "  --items-ahead N     while an item's pictures download, fetch the pages and\n"
+    "                      descriptions of the next N items (0 to 8, default 2); the items\n"
+    "                      still run one after another and give what they give alone. 0\n"
+    "                      fetches nothing ahead\n"
     "  --help              show this text and exit\n"
     "  --                  everything after it is an address\n"
     "\n"
@@ -40,16 +58,26 @@ const char* const kUsage =
     "a line for everything that could not be saved:\n"
     "  未能保存：ADDRESS -> PATH（REASON）   a picture, 详情.html or the CSV file\n"
     "  未能下载：ADDRESS（REASON）           a page, description or style sheet\n"
+    "An item page that comes back as a login or verification page (REASON 登录或验证页面,\n"
+    "with a hint to --cookies) or that holds no item (页面中没有宝贝) is a failure too. An\n"
+    "address counts once per job: the same page fetched again is one line, another file of a\n"
+    "picture that failed one more line but no more failure.\n"
+    "When stderr is a terminal, the count and progress show on one line that is updated in\n"
+    "place. At the end a summary follows: items done, files written, failures and the\n"
+    "addresses of the items that had failures. Ctrl-C lets the item in progress end, starts\n"
+    "no other and names in the summary what was not done; a second Ctrl-C ends at once.\n"
     "\n"
-    "Exit status: 0 when every address was taken and everything saved, 1 when an address was\n"
-    "rejected for holding no \".\", 2 on a usage error (then nothing is fetched or written),\n"
-    "3 when no address was rejected but a job finished with failures.\n";
+    "Exit status:\n"
+    "  0 when every address was taken and everything saved,\n"
+    "  1 when an address was rejected for holding no \".\", when a line of an address file\n"
+    "    was no address, when an address file could not be read (then nothing is fetched)\n"
+    "    or the --failed file could not be written, or when every cookie of the cookies file\n"
+    "    for the marketplaces has expired (then nothing is fetched),\n"
+    "  2 on a usage error (then nothing is fetched or written),\n"
+    "  3 when no address was rejected but a job finished with failures,\n"
+    "  130 when Ctrl-C (or SIGTERM) stopped the batch.\n";
 
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 struct Flag {
   std::string_view name;
@@ -61,56 +89,46 @@ constexpr Flag kFlags[] = {
     {"--no-classify", &Options::classify},
     {"--no-csv", &Options::csv},
     {"--keep-links", &Options::removeLinks},
+    {"--no-video", &Options::videos},
 };
 
 bool ReadFile(const std::string& utf8Path, std::string& content) {
   // Through UTF-8, which every system's paths take.
   const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
   std::error_code error;
-  if (std::filesystem::is_directory(path, error))
+  if (std::filesystem::is_directory(path, error)) {
     return false;
+  }
   std::ifstream file(path, std::ios::binary);
-  if (!file)
+  if (!file) {
     return false;
+  }
   std::ostringstream all;
   all << file.rdbuf();
-  if (file.bad())
+  if (file.bad()) {
     return false;
+  }
   content = all.str();
   return true;
 }
 
-}  // namespace
-
-std::vector<std::string> AddressLines(const std::string& content) {
-  // Editors on Windows start a UTF-8 file with a byte-order mark; it is no part of an address.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  std::vector<std::string> lines;
-  std::size_t start = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos)
-      end = content.size();
-    std::string line = content.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    std::size_t first = 0;
-    while (first < line.size() && IsBlank(line[first]))
-      ++first;
-    std::size_t last = line.size();
-    while (last > first && IsBlank(line[last - 1]))
-      --last;
-    if (last > first)
-      lines.push_back(line.substr(first, last - first));
-    start = end + 1;
+// Whether the file at `utf8Path` is a regular file of more than `limit` bytes, told without
+// reading it.
+bool FileLargerThan(const std::string& utf8Path, std::uintmax_t limit) {
+  const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return false;
   }
-  return lines;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return !error && size > limit;
 }
+
+}  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   ParseResult result;
   Options& options = result.options;
-  std::vector<std::string> inputFiles;
   bool onlyAddresses = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -133,9 +151,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         known = true;
       }
     }
-    if (known)
+    if (known) {
       continue;
-    if (argument == "--save-folder" || argument == "--input" || argument == "--cookies") {
+    }
+    if (argument == "--save-folder" || argument == "--input" || argument == "--cookies" ||
+        argument == "--failed" || argument == "--items-ahead") {
       if (i + 1 >= arguments.size()) {
         result.error = argument + " needs a value";
         return result;
@@ -149,30 +169,38 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         options.saveFolder = value;
       } else if (argument == "--cookies") {
         options.cookiesFile = value;
+      } else if (argument == "--failed") {
+        options.failedFile = value;
+      } else if (argument == "--items-ahead") {
+        if (value.size() != 1 || value[0] < '0' || value[0] > '0' + kMostItemsAhead) {
+          result.error = "--items-ahead needs a whole number from 0 to " +
+                         std::to_string(kMostItemsAhead) + ", not " + value;
+          return result;
+        }
+        options.itemsAhead = value[0] - '0';
       } else {
-        inputFiles.push_back(value);
+        options.inputFiles.push_back(value);
       }
       continue;
     }
     result.error = "unknown option " + argument;
     return result;
   }
-  if (options.help)
-    return result;
-  if (!options.cookiesFile.empty() && !ReadFile(options.cookiesFile, options.cookies)) {
-    result.error = "cannot read the cookies file " + options.cookiesFile;
+  if (options.help) {
     return result;
   }
-  for (const std::string& path : inputFiles) {
-    std::string content;
-    if (!ReadFile(path, content)) {
-      result.error = "cannot read the address file " + path;
+  if (!options.cookiesFile.empty()) {
+    if (FileLargerThan(options.cookiesFile, kMostCookiesFileBytes)) {
+      result.error = "the cookies file " + options.cookiesFile +
+                     " is larger than 10 MB, which no exported cookies file is";
       return result;
     }
-    for (std::string& line : AddressLines(content))
-      options.addresses.push_back(std::move(line));
+    if (!ReadFile(options.cookiesFile, options.cookies)) {
+      result.error = "cannot read the cookies file " + options.cookiesFile;
+      return result;
+    }
   }
-  if (options.addresses.empty() && inputFiles.empty()) {
+  if (options.addresses.empty() && options.inputFiles.empty()) {
     result.error = "no address given";
   }
   return result;

@@ -8,28 +8,31 @@ namespace kelvrane::cli {
 
 struct Options {
   bool help = false;
-  std::string saveFolder;              // UTF-8 as given; empty: the current directory
-  bool pagePictures = true;            // 选择框1
-  bool classify = true;                // 选择框2
-  bool csv = true;                     // 选择框3
-  bool removeLinks = true;             // 选择框4
-  std::string cookiesFile;             // UTF-8 as given; empty: no cookies file
-  std::string cookies;                 // the cookies file's content
-  std::vector<std::string> addresses;  // UTF-8: the arguments, then the --input lines
+  std::string saveFolder;               // UTF-8 as given; empty: the current directory
+  bool pagePictures = true;             // 选择框1
+  bool classify = true;                 // 选择框2
+  bool csv = true;                      // 选择框3
+  bool removeLinks = true;              // 选择框4
+  bool videos = true;                   // the main videos, with the main pictures
+  std::string cookiesFile;              // UTF-8 as given; empty: no cookies file
+  std::string cookies;                  // the cookies file's content
+  std::vector<std::string> addresses;   // UTF-8: the addresses among the arguments
+  std::vector<std::string> inputFiles;  // UTF-8 as given: the --input files, in order
+  std::string failedFile;               // UTF-8 as given; empty: no --failed file
+  int itemsAhead = 2;                   // items whose pages are fetched while one runs
 };
+
+// The most items that --items-ahead may fetch ahead.
+inline constexpr int kMostItemsAhead = 8;
 
 struct ParseResult {
   Options options;
   std::string error;  // empty when the command line was usable
 };
 
-// Reads the arguments (without the program name) and the --input file; finds every usage
-// error before anything runs.
+// Reads the arguments (without the program name) and the cookies file; finds every usage
+// error before anything runs. The --input files are read as the batch goes (address_list.h).
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
-
-// The lines of an address file: a UTF-8 byte-order mark at its start, a trailing "\r" and
-// surrounding blanks go, empty lines are skipped.
-std::vector<std::string> AddressLines(const std::string& content);
 
 extern const char* const kUsage;
 

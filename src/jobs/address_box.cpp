@@ -21,18 +21,22 @@ Text AddressPlaceholder() {
 }
 
 Text AddressAfterLeave(std::string_view text) {
-  if (text.empty())
+  if (text.empty()) {
     return AddressPlaceholder();
-  if (text == AddressPlaceholder())
+  }
+  if (text == AddressPlaceholder()) {
     return Text(text);
+  }
   // A secure address keeps its own scheme.
-  if (StartsWithIgnoringCase(text, kHttps))
+  if (StartsWithIgnoringCase(text, kHttps)) {
     return Text(text);
+  }
   // Every "http://", in any letter case, goes; then exactly one leads the address. When that
   // uncovers a secure scheme ("http://https://..."), the secure address is kept as it is.
   Text address = TextReplace(text, kHttp, {}, 1, -1, false);
-  if (StartsWithIgnoringCase(address, kHttps))
+  if (StartsWithIgnoringCase(address, kHttps)) {
     return address;
+  }
   return TextJoin({kHttp, address});
 }
 

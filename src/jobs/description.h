@@ -14,10 +14,6 @@ namespace kelvrane {
 // into the phase folder "\\宝贝描述". Leaves 进度条1 at 70.
 void RunDescription(HarvestContext& context);
 
-// The description documents that RunDescription fetches for this page text and item address,
-// in the order it fetches them.
-std::vector<Text> DescriptionAddresses(std::string_view pageText, std::string_view itemAddress);
-
 // File name of a description picture under smart classification: a letter for each ten
 // followed by a digit. `byDownload` selects the numbering of the 1688 step (1 to 10 after
 // the letter) over the one by candidate (0 to 9). Past 260 the name is "Z" and the whole

@@ -16,4 +16,11 @@ namespace kelvrane {
 // not ask for after all (the user changed a control meanwhile) is not used.
 void PrefetchDocuments(HarvestContext& context, std::string_view itemAddress);
 
+// The documents that PrefetchDocuments starts, for the page text `pageText` (with its
+// replacements), the page as it was fetched when that fetch succeeded (else null) and the
+// item address, with the controls of `state`.
+TextList DocumentsToPrefetch(const WindowState& state, const JobSettings& settings,
+                             std::string_view pageText, const Bytes* fetchedPage,
+                             std::string_view itemAddress);
+
 }  // namespace kelvrane

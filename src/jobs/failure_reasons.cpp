@@ -28,6 +28,21 @@ constexpr std::pair<int, std::string_view> kWriteReasons[] = {
 constexpr std::string_view kOtherWriteReason = "写入失败";
 constexpr std::string_view kNetworkReason = "网络错误";
 constexpr std::string_view kTimedOutReason = "下载超时";
+constexpr std::string_view kTooLargeReason = "文件过大";
+// A picture that a job's budgets left out.
+constexpr std::string_view kTooManyPicturesReason = "图片数量超限";
+constexpr std::string_view kOverByteBudgetReason = "下载总量超限";
+constexpr std::string_view kLowDiskSpaceReason = "磁盘空间不足";
+// A video's answer that was no video, such as an error page.
+constexpr std::string_view kNotVideoReason = "不是视频文件";
+
+// Why a transfer brought no whole answer.
+Text UnansweredReason(bool tooLarge, bool timedOut) {
+  if (tooLarge) {
+    return Gbk(kTooLargeReason);
+  }
+  return Gbk(timedOut ? kTimedOutReason : kNetworkReason);
+}
 
 Text StatusReason(long status) {
   return TextJoin({"HTTP ", AsText(static_cast<int>(status))});
@@ -36,9 +51,10 @@ Text StatusReason(long status) {
 }  // namespace
 
 Text FetchFailureReason(const FetchResult& answer) {
-  if (answer.complete && answer.status >= 400)
+  if (answer.complete && answer.status >= 400) {
     return StatusReason(answer.status);
-  return Gbk(answer.timedOut ? kTimedOutReason : kNetworkReason);
+  }
+  return UnansweredReason(answer.tooLarge, answer.timedOut);
 }
 
 Text SaveFailureReason(const SaveResult& result) {
@@ -47,17 +63,39 @@ Text SaveFailureReason(const SaveResult& result) {
       return StatusReason(result.status);
     case SaveOutcome::WriteFailed:
       return WriteFailureReason(result.writeError);
+    case SaveOutcome::TooManyPictures:
+      return Gbk(kTooManyPicturesReason);
+    case SaveOutcome::OverByteBudget:
+      return Gbk(kOverByteBudgetReason);
+    case SaveOutcome::LowDiskSpace:
+      return Gbk(kLowDiskSpaceReason);
+    case SaveOutcome::NotVideo:
+      return Gbk(kNotVideoReason);
+    case SaveOutcome::Abandoned:
+      return Gbk("已停止");
     case SaveOutcome::NoAnswer:
     case SaveOutcome::Written:
       break;
   }
-  return Gbk(result.timedOut ? kTimedOutReason : kNetworkReason);
+  return UnansweredReason(result.tooLarge, result.timedOut);
+}
+
+Text LoginPageReason() {
+  return Gbk("登录或验证页面");
+}
+
+Text NoItemReason() {
+  return Gbk("页面中没有宝贝");
 }
 
 Text WriteFailureReason(FileError error) {
+  if (error == kLowDiskSpaceError) {
+    return Gbk(kLowDiskSpaceReason);
+  }
   for (const auto& [code, reason] : kWriteReasons) {
-    if (code == error)
+    if (code == error) {
       return Gbk(reason);
+    }
   }
   return Gbk(kOtherWriteReason);
 }

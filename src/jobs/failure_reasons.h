@@ -8,11 +8,18 @@
 
 namespace kelvrane {
 
-// "HTTP " + the status for an error answer, 下载超时 for a transfer given up by a time limit,
-// 网络错误 for anything else that brought no whole answer.
+// "HTTP " + the status for an error answer, 文件过大 for a transfer ended by its size limit,
+// 下载超时 for one given up by a time limit, 网络错误 for anything else that brought no whole
+// answer; for a picture left out by the job's budgets 图片数量超限, 下载总量超限 or 磁盘空间不足;
+// 不是视频文件 for a video's answer that was no video.
 Text FetchFailureReason(const FetchResult& answer);
 Text SaveFailureReason(const SaveResult& result);
-// 磁盘已满, 没有写入权限, 文件名过长 and the like for the errno value of a failed write.
+// The reasons of an item page that came back as a login or verification page, and of one that
+// holds no item.
+Text LoginPageReason();
+Text NoItemReason();
+// 磁盘已满, 没有写入权限, 文件名过长 and the like for the errno value of a failed write;
+// 磁盘空间不足 for kLowDiskSpaceError.
 Text WriteFailureReason(FileError error);
 
 }  // namespace kelvrane

@@ -1,6 +1,12 @@
 // What one harvest job's phases share.
 #pragma once
 
+#include <set>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include "base/types.h"
 #include "jobs/job_fetcher.h"
 #include "jobs/job_settings.h"
@@ -12,16 +18,37 @@ struct HarvestContext {
   WindowState& state;
   const JobSettings& settings;
   Text jobFolderName;       // empty, or "\\" + a folder name
-  Text pageText;            // the item page with every ")" replaced by "\""
+  Text pageText;            // PhasesPageText of the item page
   int downloadCounter = 0;  // files written
   // Whether a description locator showed this job's own description in 编辑框5; otherwise the
   // box may still hold the one of an earlier job.
   bool ownDescription = false;
-  int failureCounter = 0;        // fetches and writes that failed
-  JobFetcher fetcher{settings};  // every fetch of the job
+  int failureCounter = 0;  // addresses whose fetch or write failed
+  // Each address that failed, once, in the order it failed; the window lists them at the end.
+  std::vector<SaveFailure> failures{};
+  std::unordered_set<Text> failedAddresses{};  // the addresses of `failures`
+  // The address and path of every failure told so far: the same fetch or save failing again
+  // is told once.
+  std::set<std::pair<Text, Text>> toldFailures{};
+  // The item page could not be fetched, or is no item page: the job writes no data package.
+  bool itemPageFailed = false;
+  // The item page came back as a login or verification page: the job runs no phase on it.
+  bool loginPage = false;
+  // Every fetch of the job. Last, so that the saves it still reports while it is destroyed
+  // find the fields above alive.
+  JobFetcher fetcher{settings};
 };
 
-// Runs one whole harvest job on the calling thread.
+// The item page as the job's phases read it: with every ")" replaced by "\"".
+Text PhasesPageText(std::string_view page);
+
+class RunJobFolders;
+
+// Runs one whole harvest job on the calling thread, one of the run whose job folders `run`
+// holds.
+void RunHarvestJob(WindowState& state, const JobSettings& settings, RunJobFolders& run);
+
+// Runs one whole harvest job on the calling thread, a run of its own.
 void RunHarvestJob(WindowState& state, const JobSettings& settings);
 
 }  // namespace kelvrane

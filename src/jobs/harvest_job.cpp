@@ -1,5 +1,6 @@
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/codepage.h"
@@ -7,12 +8,16 @@
 #include "base/text.h"
 #include "jobs/description.h"
 #include "jobs/document_prefetch.h"
+#include "jobs/failure_reasons.h"
 #include "jobs/harvest_context.h"
 #include "jobs/harvest_steps.h"
 #include "jobs/job_folder.h"
 #include "jobs/main_pictures.h"
+#include "jobs/main_videos.h"
 #include "jobs/package/data_package.h"
 #include "jobs/style_sheets.h"
+#include "pages/item_page_check.h"
+#include "pages/page_charset.h"
 
 namespace kelvrane {
 
@@ -34,37 +39,105 @@ void MarkIdle(WindowState& state) {
   state.SetProgress(0);
 }
 
-void RunPhases(HarvestContext& context) {
+// The item page as Text. A page that could not be fetched, a login or verification page and
+// a page without an item are each reported once as a failure of the item page.
+Text FetchItemPage(HarvestContext& context, std::string_view itemAddress) {
+  const FetchResult answer = context.fetcher.FetchTextChecked(itemAddress);
+  Text page = PageText(answer);
+  if (!answer.succeeded()) {
+    context.itemPageFailed = true;
+    ReportFailure(context, itemAddress, {}, FetchFailureReason(answer), FailureKind::PageNotLoaded);
+    return page;
+  }
+  switch (CheckItemPage(page, itemAddress)) {
+    case ItemPageVerdict::Item:
+      return page;
+    case ItemPageVerdict::LoginPage:
+      context.itemPageFailed = true;
+      context.loginPage = true;
+      ReportFailure(context, itemAddress, {}, LoginPageReason(), FailureKind::LoginPage);
+      return page;
+    case ItemPageVerdict::NoItem:
+      context.itemPageFailed = true;
+      ReportFailure(context, itemAddress, {}, NoItemReason(), FailureKind::NoItem);
+      return page;
+  }
+  return page;
+}
+
+bool Abandoned(const HarvestContext& context) {
+  return context.settings.abandoned && context.settings.abandoned->load();
+}
+
+void RunPhases(HarvestContext& context, RunJobFolders& run) {
   WindowState& state = context.state;
+  if (Abandoned(context)) {
+    return;
+  }
   context.jobFolderName = state.IsTicked(TickControl::选择框2)
-                              ? JobFolderName(state.GetText(TextControl::编辑框4), Now())
+                              ? run.Take(state.GetText(TextControl::编辑框4), Now())
                               : Text();
   if (state.IsTicked(TickControl::选择框1)) {
     const Text itemAddress = state.GetText(TextControl::编辑框4);
-    context.pageText = TextReplace(FetchJobPage(context, itemAddress), ")", "\"");
+    context.pageText = PhasesPageText(FetchItemPage(context, itemAddress));
+    if (context.itemPageFailed) {
+      // What the panel holds belongs to an earlier item.
+      state.SetText(TextControl::编辑框5, {});
+    }
+    if (context.loginPage || Abandoned(context)) {
+      return;  // nothing on a login page, not even its style sheets, belongs to the item
+    }
     PrefetchDocuments(context, itemAddress);
+    // Each picture phase saves at most JobBudgets::picturesPerPhase pictures.
+    context.fetcher.StartPhase();
     RunMainPictures(context);
+    if (context.settings.mainVideos) {
+      RunMainVideos(context);
+    }
+    if (Abandoned(context)) {
+      return;
+    }
+    context.fetcher.StartPhase();
     RunDescription(context);
-    RunDataPackage(context);
+    if (!context.itemPageFailed && !Abandoned(context)) {
+      context.fetcher.StartPhase();
+      RunDataPackage(context);
+    }
   }
+  if (Abandoned(context)) {
+    return;
+  }
+  context.fetcher.StartPhase();
   RunStyleSheets(context);
 }
 
 }  // namespace
 
-void RunHarvestJob(WindowState& state, const JobSettings& settings) {
+Text PhasesPageText(std::string_view page) {
+  return TextReplace(page, ")", "\"");
+}
+
+void RunHarvestJob(WindowState& state, const JobSettings& settings, RunJobFolders& run) {
   HarvestContext context{state, settings, {}, {}, 0};
   MarkBusy(context);
   // A job that cannot go on (memory running out on a huge page, above all) still ends as a
   // job: what it holds is freed on the way out, the failure shows in the counter label and
   // the window is ready for the next job.
   try {
-    RunPhases(context);
+    RunPhases(context, run);
   } catch (const std::exception&) {
     ReportFailure(context, state.GetText(TextControl::编辑框4), {}, Gbk("任务中断"));
   }
   context.fetcher.Finish();  // every save has landed and been counted
   MarkIdle(state);
+  // The last word: the next item of a batch starts on it, and nothing of this job may land
+  // over that one's.
+  state.ReportJobEnd(std::move(context.failures), context.downloadCounter);
+}
+
+void RunHarvestJob(WindowState& state, const JobSettings& settings) {
+  RunJobFolders run;
+  RunHarvestJob(state, settings, run);
 }
 
 }  // namespace kelvrane

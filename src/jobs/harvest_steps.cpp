@@ -1,106 +1,45 @@
 #include "jobs/harvest_steps.h"
 
 #include <string>
+#include <utility>
 
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "jobs/failure_reasons.h"
-#include "jobs/page_charset.h"
-#include "web/pattern.h"
+#include "pages/page_charset.h"
 
 namespace kelvrane {
-
-namespace {
-
-// Tested in this order; the first one an address holds is its kind.
-constexpr std::string_view kPictureKinds[] = {".jpg", ".gif", ".png"};
-
-}  // namespace
-
-TextList FindAllMatchTexts(std::string_view expression, std::string_view text) {
-  Pattern pattern;
-  TextList found;
-  if (!PatternCompile(pattern, expression))
-    return found;
-  for (const Match& match : PatternFindAll(pattern, text))
-    found.push_back(MatchText(match, text));
-  return found;
-}
 
 FolderBelow PhaseFolder(const HarvestContext& context, std::string_view subFolder) {
   FolderBelow folder;
   folder.saveFolder = context.state.GetText(TextControl::编辑框2);
   folder.path = TextJoin({folder.saveFolder, context.jobFolderName});
-  if (context.jobFolderName.empty())
+  if (context.jobFolderName.empty()) {
     return folder;
+  }
   // A failure shows when the phase writes into the folder.
   folder.error = MakeFolderBelow(folder.saveFolder, folder.path);
   folder.path += subFolder;
   const FileError subFolderError = MakeFolderBelow(folder.saveFolder, folder.path);
-  if (folder.error == 0)
+  if (folder.error == 0) {
     folder.error = subFolderError;
+  }
   return folder;
 }
 
 void ApplySeparatorRule(Text& folder) {
-  if (TextRight(folder, 1) != "\\")
+  if (TextRight(folder, 1) != "\\") {
     folder += "\\";
-}
-
-Text FitFileName(std::string_view name, std::size_t maxBytes) {
-  constexpr std::size_t kMaxExtensionBytes = 16;
-  Text fit(name);
-  for (char& c : fit) {
-    // Never part of a double-byte character, whose second byte is 0x40 or more.
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      c = '_';
   }
-  const std::string utf8 = GbkToUtf8(fit);
-  if (utf8.size() <= maxBytes)
-    return fit;
-  const std::size_t dot = utf8.rfind('.');
-  const bool hasExtension =
-      dot != std::string::npos && dot > 0 && utf8.size() - dot <= kMaxExtensionBytes;
-  const std::string extension = hasExtension ? utf8.substr(dot) : std::string();
-  std::size_t keep = maxBytes > extension.size() ? maxBytes - extension.size() : 0;
-  // utf8[keep] is the first byte left out: back off while it continues a character.
-  while (keep > 0 && (static_cast<unsigned char>(utf8[keep]) & 0xC0) == 0x80)
-    --keep;
-  return Utf8ToGbk(utf8.substr(0, keep) + extension);
-}
-
-Text AddressFileName(std::string_view address) {
-  const TextList items = TextSplit(address, "/");
-  if (items.empty() || items.back() == "." || items.back() == "..")
-    return {};
-  return FitFileName(WithoutSeparators(items.back()));
-}
-
-Text PictureKind(std::string_view address) {
-  for (std::string_view kind : kPictureKinds) {
-    if (TextFind(address, kind) > 0)
-      return Text(kind);
-  }
-  return {};
-}
-
-bool IsPicture(std::string_view address) {
-  return !PictureKind(address).empty();
-}
-
-Text RemoveEach(std::string_view text, std::initializer_list<std::string_view> pieces) {
-  Text result(text);
-  for (std::string_view piece : pieces)
-    result = TextReplace(result, piece);
-  return result;
 }
 
 Text CounterLabel(int count, int failures) {
   const Text label = TextJoin({Gbk("新下载："), AsText(count), Gbk("个文件")});
-  if (failures <= 0)
+  if (failures <= 0) {
     return label;
+  }
   return TextJoin({label, Gbk("，失败："), AsText(failures), Gbk("个")});
 }
 
@@ -111,29 +50,51 @@ void ShowCounters(HarvestContext& context) {
 
 void ReportFailure(HarvestContext& context, std::string_view address, std::string_view path,
                    std::string_view reason) {
-  ++context.failureCounter;
-  ShowCounters(context);
-  context.state.ReportFailure({Text(address), Text(path), Text(reason)});
+  FailureKind kind = FailureKind::File;
+  if (path.empty()) {
+    kind = address == context.state.GetText(TextControl::编辑框4) ? FailureKind::PageNotLoaded
+                                                                  : FailureKind::Text;
+  }
+  ReportFailure(context, address, path, reason, kind);
+}
+
+void ReportFailure(HarvestContext& context, std::string_view address, std::string_view path,
+                   std::string_view reason, FailureKind kind) {
+  if (!context.toldFailures.emplace(Text(address), Text(path)).second) {
+    return;
+  }
+  SaveFailure failure{Text(address), Text(path), Text(reason), kind, false};
+  failure.repeated = !context.failedAddresses.insert(failure.address).second;
+  if (!failure.repeated) {
+    ++context.failureCounter;
+    ShowCounters(context);
+    context.failures.push_back(failure);
+  }
+  context.state.ReportFailure(failure);
 }
 
 Text SaveFailureReason(const SaveResult& result, FileError folderError) {
-  if (result.outcome == SaveOutcome::WriteFailed && folderError != 0)
+  if (result.outcome == SaveOutcome::WriteFailed && folderError != 0) {
     return WriteFailureReason(folderError);
+  }
   return SaveFailureReason(result);
 }
 
 SaveReport FailureReporter(HarvestContext& context, FileError folderError) {
   return [&context, folderError](std::string_view address, std::string_view path,
                                  const SaveResult& result) {
-    if (!result.written())
+    // An abandoned job's saves are no failures of their own: the job as a whole was given up.
+    if (!result.written() && result.outcome != SaveOutcome::Abandoned) {
       ReportFailure(context, address, path, SaveFailureReason(result, folderError));
+    }
   };
 }
 
 FetchResult FetchJobAnswer(HarvestContext& context, std::string_view address) {
   FetchResult answer = context.fetcher.FetchTextChecked(address);
-  if (!answer.succeeded())
+  if (!answer.succeeded()) {
     ReportFailure(context, address, {}, FetchFailureReason(answer));
+  }
   return answer;
 }
 
@@ -149,23 +110,42 @@ void LogLine(HarvestContext& context, std::string_view address) {
   context.state.AppendToBox(TextControl::编辑框3, TextJoin({address, "\r\n"}));
 }
 
+namespace {
+
+PictureStep Download(HarvestContext& context, std::string_view address, const FolderBelow& folder,
+                     std::string_view fileName, bool video) {
+  const Text path = TextJoin({folder.path, fileName});
+  if (fileName.empty() || context.fetcher.PathExists(folder.saveFolder, path)) {
+    return PictureStep::Skipped;
+  }
+  SaveReport report = [&context, failed = FailureReporter(context, folder.error)](
+                          std::string_view address, std::string_view path,
+                          const SaveResult& result) {
+    if (!result.written()) {
+      failed(address, path, result);
+      return;
+    }
+    ++context.downloadCounter;
+    ShowCounters(context);
+  };
+  if (video) {
+    context.fetcher.SaveVideo(address, folder.saveFolder, path, std::move(report));
+  } else {
+    context.fetcher.SavePicture(address, folder.saveFolder, path, std::move(report));
+  }
+  return PictureStep::Downloaded;
+}
+
+}  // namespace
+
 PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
                             const FolderBelow& folder, std::string_view fileName) {
-  const Text path = TextJoin({folder.path, fileName});
-  if (fileName.empty() || context.fetcher.PathExists(folder.saveFolder, path))
-    return PictureStep::Skipped;
-  context.fetcher.SavePicture(
-      address, folder.saveFolder, path,
-      [&context, folderError = folder.error](std::string_view address, std::string_view path,
-                                             const SaveResult& result) {
-        if (!result.written()) {
-          ReportFailure(context, address, path, SaveFailureReason(result, folderError));
-          return;
-        }
-        ++context.downloadCounter;
-        ShowCounters(context);
-      });
-  return PictureStep::Downloaded;
+  return Download(context, address, folder, fileName, false);
+}
+
+PictureStep DownloadVideo(HarvestContext& context, std::string_view address,
+                          const FolderBelow& folder, std::string_view fileName) {
+  return Download(context, address, folder, fileName, true);
 }
 
 }  // namespace kelvrane

@@ -1,8 +1,7 @@
-// The steps that the picture phases of a harvest job share: where a phase writes, how a
-// picture address becomes a file name and kind, the log line and the picture download step.
+// The steps that the picture phases of a harvest job share: where a phase writes, the log line
+// and the picture download step (file names: jobs/file_names.h).
 #pragma once
 
-#include <initializer_list>
 #include <string_view>
 
 #include "base/files.h"
@@ -10,12 +9,6 @@
 #include "jobs/harvest_context.h"
 
 namespace kelvrane {
-
-// The address pattern: "http", as few bytes as possible, then the first double quote.
-inline constexpr std::string_view kAddressPattern = "http(.*?)\"";
-
-// The text of every match of `expression` in `text`, in order of position.
-TextList FindAllMatchTexts(std::string_view expression, std::string_view text);
 
 // A folder that a phase writes into, and the save folder it lies below (编辑框2 as read for it):
 // below the save folder no link is followed.
@@ -32,39 +25,22 @@ FolderBelow PhaseFolder(const HarvestContext& context, std::string_view subFolde
 // Appends "\\" to `folder` unless its last byte already is one.
 void ApplySeparatorRule(Text& folder);
 
-// The longest name of one file or folder that the file system takes, in bytes of UTF-8.
-inline constexpr std::size_t kMaxFileNameBytes = 255;
-
-// A name (GBK) made fit for the file system: every control character becomes "_", and a name
-// whose UTF-8 form is longer than `maxBytes` is cut short on a character boundary before its
-// extension (the text from its last "." when that is at most 16 bytes), which it keeps. A name
-// that fits and holds no control character comes back unchanged.
-Text FitFileName(std::string_view name, std::size_t maxBytes = kMaxFileNameBytes);
-
-// The last item of the address split at "/" (a query stays part of it). A "\\" or "/" in it
-// becomes "_" (WithoutSeparators) so that a name never reaches outside its folder. Empty when the
-// split gives no item or the item is "." or "..", which name a folder, not a file. The name
-// is made fit for the file system (FitFileName).
-Text AddressFileName(std::string_view address);
-
-// A picture address holds ".jpg", ".gif" or ".png" anywhere; its kind is the first of those
-// that it holds, in that order. PictureKind gives empty for an address that is no picture.
-bool IsPicture(std::string_view address);
-Text PictureKind(std::string_view address);
-
-// `text` with every occurrence of each piece removed, piece after piece.
-Text RemoveEach(std::string_view text, std::initializer_list<std::string_view> pieces);
-
 // The counter label: "新下载：" n "个文件", followed by "，失败：" k "个" when k is not 0.
 Text CounterLabel(int count, int failures = 0);
 
 // Shows the job's counters in the counter label.
 void ShowCounters(HarvestContext& context);
 
-// Counts a failure of the job, shows it in the counter label and reports it to the window
-// state. `path` is empty for a page that the job only reads.
+// Reports a failure of the job to the window state. An address counts once per job: its first
+// failure raises the failure counter, which the counter label shows, and goes into the job's
+// list of failures; a later one of the same address into another file is reported as repeated
+// and counted no more; the same fetch or save failing again is not reported again. `path` is
+// empty for a page that the job only reads; such a failure of the item address (编辑框4) is
+// one of the item page.
 void ReportFailure(HarvestContext& context, std::string_view address, std::string_view path,
                    std::string_view reason);
+void ReportFailure(HarvestContext& context, std::string_view address, std::string_view path,
+                   std::string_view reason, FailureKind kind);
 
 // The reason for a save that failed; a write into a folder that could not be made gives the
 // folder's reason.
@@ -97,5 +73,9 @@ enum class PictureStep { Skipped, Downloaded };
 // that fails the failure counter; the counter label shows both.
 PictureStep DownloadPicture(HarvestContext& context, std::string_view address,
                             const FolderBelow& folder, std::string_view fileName);
+
+// DownloadPicture for a main video (JobFetcher::SaveVideo).
+PictureStep DownloadVideo(HarvestContext& context, std::string_view address,
+                          const FolderBelow& folder, std::string_view fileName);
 
 }  // namespace kelvrane

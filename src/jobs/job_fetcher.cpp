@@ -1,15 +1,22 @@
 #include "jobs/job_fetcher.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <list>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "base/disk_space.h"
 #include "base/files.h"
+#include "base/folder_lookup.h"
+#include "jobs/item_look_ahead.h"
+#include "jobs/marketplace_hosts.h"
 #include "jobs/pending_names.h"
+#include "pages/main_videos.h"
 #include "web/transfer_group.h"
 
 namespace kelvrane {
@@ -18,8 +25,8 @@ namespace {
 
 // Page-like texts held for repeats within one job, at most this many bytes in all.
 constexpr std::size_t kHeldTextBytes = 16u * 1024 * 1024;
-// Texts fetched ahead of their use, at most this many in one job.
-constexpr std::size_t kMostPrefetches = 16;
+// How long a job that may be abandoned waits for its fetches before it looks at its flag.
+constexpr int kAbandonCheckMilliseconds = 200;
 
 using Ticket = TransferGroup::Ticket;
 
@@ -41,19 +48,84 @@ std::size_t Digest(std::string_view bytes) {
   return std::hash<std::string_view>{}(bytes);
 }
 
-SaveResult Store(const FetchResult& answer, std::string_view saveFolder, std::string_view path) {
-  if (!answer.complete || answer.status <= 0)
-    return {SaveOutcome::NoAnswer, answer.status, 0, answer.timedOut};
-  if (!answer.succeeded())
-    return {SaveOutcome::ErrorStatus, answer.status};
-  if (const FileError error = WriteWholeFileBelow(saveFolder, path, {answer.body.view()}))
-    return {SaveOutcome::WriteFailed, answer.status, error};
-  return {SaveOutcome::Written, answer.status};
-}
-
 // The file a path names, so that two spellings of one file count as one.
 std::string PathKey(std::string_view path) {
   return NativePath(path);
+}
+
+// The folders that a job has looked in or written to, each cleared of the unfinished files that
+// an earlier run left there the first time: before the job's own first write into it, so that
+// none of its own files is ever taken for a leftover.
+class ClearedFolders {
+ public:
+  void Clear(std::string_view saveFolder, std::string_view path) {
+    const std::string key = PathKey(path);
+    if (cleared_.insert(key.substr(0, key.find_last_of('/') + 1)).second) {
+      RemoveUnfinishedFilesBeside(saveFolder, path);
+    }
+  }
+  FileError Write(std::string_view saveFolder, std::string_view path,
+                  std::initializer_list<std::string_view> parts) {
+    Clear(saveFolder, path);
+    return WriteWholeFileBelow(saveFolder, path, parts);
+  }
+
+ private:
+  std::unordered_set<std::string> cleared_;  // native folder paths, each ending in '/'
+};
+
+// Whether a write of `size` bytes below `saveFolder` would leave less free space on its disk
+// than `keep`; never without a `keep`.
+bool LacksFreeSpace(std::string_view saveFolder, std::uint64_t size,
+                    std::optional<std::uint64_t> keep) {
+  if (!keep) {
+    return false;
+  }
+  const std::optional<std::uint64_t> free = FreeDiskBytes(saveFolder);
+  return free && (*free < size || *free - size < *keep);
+}
+
+// The unfinished file of a body past kSpillBytes, written as the body arrives. The free space
+// of its disk is looked at each mebibyte: once a piece would leave less than is kept, the
+// transfer ends and the file goes, before the disk fills.
+struct SpillFile {
+  static constexpr std::uint64_t kCheckEvery = 1024 * 1024;
+
+  std::unique_ptr<FileBelowWriter> file;
+  std::uint64_t written = 0;
+  std::uint64_t nextCheck = 0;
+  bool lowDiskSpace = false;
+
+  bool Append(std::string_view saveFolder, std::string_view path, std::optional<std::uint64_t> keep,
+              std::string_view bytes) {
+    if (keep && written >= nextCheck) {
+      nextCheck = written + kCheckEvery;
+      if (LacksFreeSpace(saveFolder, kCheckEvery, keep)) {
+        lowDiskSpace = true;
+        file.reset();
+        return false;
+      }
+    }
+    if (!file) {
+      file = std::make_unique<FileBelowWriter>(saveFolder, path);
+    }
+    written += bytes.size();
+    return file->Append(bytes) == 0;
+  }
+};
+
+SaveResult Store(const FetchResult& answer, std::string_view saveFolder, std::string_view path,
+                 ClearedFolders& folders) {
+  if (!answer.complete || answer.status <= 0) {
+    return {SaveOutcome::NoAnswer, answer.status, 0, answer.timedOut, answer.tooLarge};
+  }
+  if (!answer.succeeded()) {
+    return {SaveOutcome::ErrorStatus, answer.status};
+  }
+  if (const FileError error = folders.Write(saveFolder, path, {answer.body.view()})) {
+    return {SaveOutcome::WriteFailed, answer.status, error};
+  }
+  return {SaveOutcome::Written, answer.status};
 }
 
 }  // namespace
@@ -66,14 +138,21 @@ struct JobFetcher::State {
     Text path;
     std::string pathKey;
     SaveReport report;
-    bool queuedBehindAddress = false;   // waits for an earlier save of the same address
-    std::optional<Ticket> ticket;       // its fetch is under way
-    std::optional<FetchResult> answer;  // arrived; waits for an earlier save to the same path
-    std::optional<SaveResult> result;   // landed
+    BodyKind kind = BodyKind::Picture;
+    // A body past kSpillBytes, written as it arrives; put in place when it lands.
+    std::shared_ptr<SpillFile> spillFile;
+    bool queuedBehindAddress = false;    // waits for an earlier save of the same address
+    std::optional<Ticket> ticket;        // its fetch is under way
+    std::optional<FetchResult> answer;   // arrived; waits for an earlier save to the same path
+    std::optional<SaveResult> result;    // landed
+    std::optional<SaveOutcome> leftOut;  // by a budget, before its fetch
   };
 
   JobSettings settings;
-  std::unique_ptr<TransferGroup> group;  // made on the first fetch over the network
+  // The group the job fetches in: the batch's look-ahead one, or one of its own made on the
+  // first fetch over the network.
+  TransferGroup* group = nullptr;
+  std::unique_ptr<TransferGroup> ownGroup;
 
   std::unordered_map<std::string, FetchResult> heldTexts;  // address -> a successful answer
   std::size_t heldBytes = 0;
@@ -84,15 +163,22 @@ struct JobFetcher::State {
   std::unordered_map<std::string, Orders> unlandedByPath;
   PendingNames unlandedNames;  // the paths of unlandedByPath, for names with wildcards
   FolderLookup folders;        // answers PathExists
+  ClearedFolders clearedFolders;
   std::unordered_map<std::string, Orders> unlandedByAddress;
   std::unordered_map<Ticket, std::uint64_t> saveOfTicket;
   std::unordered_map<Ticket, std::optional<FetchResult>> textAnswers;
   std::unordered_map<std::string, Ticket> prefetched;  // address -> its fetch ahead of use
   std::size_t prefetchCount = 0;
+  std::size_t phasePictures = 0;   // saves asked for in this phase
+  std::uint64_t bytesWritten = 0;  // picture bytes this job wrote
 
   TransferGroup& Group() {
-    if (!group)
-      group = std::make_unique<TransferGroup>(settings.connections, settings.fetchLimits);
+    if (group == nullptr && settings.lookAhead) {
+      group = &settings.lookAhead->Group();
+    } else if (group == nullptr) {
+      ownGroup = std::make_unique<TransferGroup>(settings.connections, settings.fetchLimits);
+      group = ownGroup.get();
+    }
     return *group;
   }
 
@@ -106,8 +192,9 @@ struct JobFetcher::State {
       return true;
     }
     const auto written = writtenFiles.find(key);
-    if (written == writtenFiles.end())
+    if (written == writtenFiles.end()) {
       return false;
+    }
     Bytes bytes = ReadWholeFileBelow(written->second.saveFolder, written->second.path);
     if (bytes.size() != written->second.size || Digest(bytes.view()) != written->second.digest) {
       writtenFiles.erase(written);  // changed since: fetch again
@@ -118,23 +205,38 @@ struct JobFetcher::State {
   }
 
   void Hold(std::string_view address, const FetchResult& answer) {
-    if (!answer.succeeded() || heldBytes + answer.body.size() > kHeldTextBytes)
+    if (!answer.succeeded() || heldBytes + answer.body.size() > kHeldTextBytes) {
       return;
-    if (heldTexts.emplace(std::string(address), answer).second)
+    }
+    if (heldTexts.emplace(std::string(address), answer).second) {
       heldBytes += answer.body.size();
+    }
   }
 
-  // Serves the save from what the job has, or sends its fetch out.
+  // Serves the save from what the job has, or sends its fetch out; once the job has written
+  // its bytes, nothing more is fetched.
   void Begin(std::uint64_t order) {
     Save& save = SaveAt(order);
     save.queuedBehindAddress = false;
     FetchResult answer;
-    if (Repeat(save.address, answer)) {
+    if (bytesWritten >= settings.budgets.bytesPerJob) {
+      save.leftOut = SaveOutcome::OverByteBudget;
+      Arrive(order, std::move(answer));
+    } else if (Repeat(save.address, answer)) {
       Arrive(order, std::move(answer));
     } else if (settings.fetch) {
-      Arrive(order, JobFetchChecked(settings, save.address));
+      Arrive(order, save.kind == BodyKind::Video ? JobFetchVideo(settings, save.address)
+                                                 : JobFetchPicture(settings, save.address));
     } else {
-      const Ticket ticket = Group().Add(save.address);
+      // A large picture goes to its file as it arrives, as a video does, so that a transfer
+      // never holds more than kSpillBytes of any picture, whatever its limit.
+      save.spillFile = std::make_shared<SpillFile>();
+      BodySpill spill = [spill = save.spillFile, saveFolder = save.saveFolder, path = save.path,
+                         keep = settings.budgets.keepFreeBytes](std::string_view bytes) {
+        return spill->Append(saveFolder, path, keep, bytes);
+      };
+      const Ticket ticket = Group().Add(save.address, FetchPriority::InTurn,
+                                        RequestCookies::Withheld, save.kind, std::move(spill));
       save.ticket = ticket;
       saveOfTicket.emplace(ticket, order);
     }
@@ -144,19 +246,82 @@ struct JobFetcher::State {
     Save& save = SaveAt(order);
     save.ticket.reset();
     save.answer = std::move(answer);
-    if (unlandedByPath[save.pathKey].front() == order)
+    if (unlandedByPath[save.pathKey].front() == order) {
       Land(order);
+    }
+  }
+
+  // The budget that a write of `size` bytes below `saveFolder` would pass, if any. Bytes that
+  // are on the disk already (a spilled body) take no more of its free space.
+  std::optional<SaveOutcome> OverBudget(std::string_view saveFolder, std::uint64_t size,
+                                        bool onDiskAlready) const {
+    const JobBudgets& budgets = settings.budgets;
+    if (size > budgets.bytesPerJob - std::min(bytesWritten, budgets.bytesPerJob)) {
+      return SaveOutcome::OverByteBudget;
+    }
+    if (LacksFreeSpace(saveFolder, onDiskAlready ? 0 : size)) {
+      return SaveOutcome::LowDiskSpace;
+    }
+    return std::nullopt;
+  }
+
+  // Whether a write of `size` bytes below `saveFolder` would leave less free space on its disk
+  // than the budgets keep.
+  bool LacksFreeSpace(std::string_view saveFolder, std::uint64_t size) const {
+    return kelvrane::LacksFreeSpace(saveFolder, size, settings.budgets.keepFreeBytes);
+  }
+
+  // The file that a spilled answer went to, put in place when the answer is whole and good.
+  SaveResult PutSpilledInPlace(Save& save, const FetchResult& answer) {
+    FileBelowWriter* file = save.spillFile ? save.spillFile->file.get() : nullptr;
+    if (file != nullptr && file->error() != 0) {
+      return {SaveOutcome::WriteFailed, answer.status, file->error()};
+    }
+    if (file == nullptr || !answer.complete || answer.status <= 0) {
+      return {SaveOutcome::NoAnswer, answer.status, 0, answer.timedOut, answer.tooLarge};
+    }
+    if (!answer.succeeded()) {
+      return {SaveOutcome::ErrorStatus, answer.status};
+    }
+    clearedFolders.Clear(save.saveFolder, save.path);
+    if (const FileError error = file->Finish()) {
+      return {SaveOutcome::WriteFailed, answer.status, error};
+    }
+    return {SaveOutcome::Written, answer.status};
   }
 
   // Writes the answer of a save whose turn at its path has come, then lets the saves that
   // waited behind it move on.
   void Land(std::uint64_t order) {
     Save& save = SaveAt(order);
-    save.result = Store(*save.answer, save.saveFolder, save.path);
-    if (save.result->written()) {
-      writtenFiles[save.address] =
-          WrittenFile{save.saveFolder, save.path, save.answer->body.size(),
-                      Digest(save.answer->body.view()), save.answer->status};
+    const FetchResult& answer = *save.answer;
+    const bool spilled = answer.spilledBytes > 0;
+    const std::uint64_t size = spilled ? answer.spilledBytes : answer.body.size();
+    if (!save.leftOut && save.spillFile && save.spillFile->lowDiskSpace) {
+      save.leftOut = SaveOutcome::LowDiskSpace;  // given up while it arrived
+    }
+    if (!save.leftOut && answer.succeeded() && save.kind == BodyKind::Video &&
+        !IsVideoBody(answer.contentType,
+                     spilled ? std::string_view(answer.head) : answer.body.view())) {
+      save.leftOut = SaveOutcome::NotVideo;
+    }
+    if (!save.leftOut && answer.succeeded()) {
+      save.leftOut = OverBudget(save.saveFolder, size, spilled);
+    }
+    if (save.leftOut) {
+      save.result = SaveResult{*save.leftOut, answer.status};
+    } else if (spilled) {
+      save.result = PutSpilledInPlace(save, answer);
+    } else {
+      save.result = Store(answer, save.saveFolder, save.path, clearedFolders);
+    }
+    save.spillFile.reset();  // a spilled body that was not put in place goes with its file
+    if (save.result->written() && spilled) {
+      bytesWritten += size;  // too large to be served again from the file
+    } else if (save.result->written()) {
+      bytesWritten += answer.body.size();
+      writtenFiles[save.address] = WrittenFile{save.saveFolder, save.path, answer.body.size(),
+                                               Digest(answer.body.view()), answer.status};
     }
     save.answer.reset();  // the body is dropped as soon as it is written
 
@@ -184,8 +349,9 @@ struct JobFetcher::State {
       Save done = std::move(saves.front());
       saves.pop_front();
       ++firstOrder;
-      if (done.report)
+      if (done.report) {
         done.report(done.address, done.path, *done.result);
+      }
     }
   }
 
@@ -197,24 +363,62 @@ struct JobFetcher::State {
         const std::uint64_t order = save->second;
         saveOfTicket.erase(save);
         Arrive(order, std::move(ended.result));
+      } else if (settings.lookAhead) {
+        settings.lookAhead->Arrived(std::move(ended));
       }
     }
     ReportLanded();
   }
 
+  bool Abandoned() const { return settings.abandoned && settings.abandoned->load(); }
+
+  // Ends every save that has not landed as Abandoned: its fetch is ended, what it spilled is
+  // taken away, nothing is written.
+  void AbandonSaves() {
+    for (Save& save : saves) {
+      if (save.result) {
+        continue;
+      }
+      if (save.ticket) {
+        group->Cancel(*save.ticket);
+        saveOfTicket.erase(*save.ticket);
+        save.ticket.reset();
+      }
+      save.answer.reset();
+      save.spillFile.reset();
+      save.result = SaveResult{SaveOutcome::Abandoned};
+    }
+    for (const auto& [pathKey, orders] : unlandedByPath) {
+      unlandedNames.Remove(pathKey);
+    }
+    unlandedByPath.clear();
+    unlandedByAddress.clear();
+    ReportLanded();
+  }
+
   // Runs the fetches under way until at least one has ended, and takes their answers. False
-  // when nothing was under way.
+  // when nothing was under way. In a shared group what ended may all be the look-ahead's.
   bool Step() {
-    if (!group || group->Pending() == 0)
+    if (!saves.empty() && Abandoned()) {
+      AbandonSaves();
+    }
+    if (group == nullptr || group->Pending() == 0) {
       return false;
-    Take(group->Wait());
+    }
+    // A job that may be abandoned looks at its flag now and then also while nothing ends.
+    Take(settings.abandoned ? group->WaitFor(kAbandonCheckMilliseconds) : group->Wait());
     return true;
   }
 
+  // Queues one save of a picture or video (SavePicture, SaveVideo).
+  void Ask(std::string_view address, std::string_view saveFolder, std::string_view path,
+           SaveReport report, BodyKind kind);
+
   // Sends out the fetches just asked for and takes what has arrived, without waiting.
   void Nudge() {
-    if (group && group->Pending() != 0)
+    if (group != nullptr && group->Pending() != 0) {
       Take(group->Poll());
+    }
   }
 };
 
@@ -229,26 +433,37 @@ JobFetcher::~JobFetcher() {
 FetchResult JobFetcher::FetchTextChecked(std::string_view address) {
   State& s = *state_;
   FetchResult answer;
-  if (s.Repeat(address, answer))
+  if (s.Repeat(address, answer)) {
     return answer;
+  }
   if (s.settings.fetch) {
     answer = JobFetchChecked(s.settings, address);
   } else {
     // The job waits for this text: it goes before the pictures that wait for a connection,
-    // unless it is under way already.
-    Ticket ticket = 0;
+    // unless it is under way already or was fetched ahead for the item.
+    std::optional<Ticket> ticket;
+    std::optional<ItemLookAhead::Claim> claim;
     if (const auto ahead = s.prefetched.find(std::string(address)); ahead != s.prefetched.end()) {
       ticket = ahead->second;
       s.prefetched.erase(ahead);
+    } else if (s.settings.lookAhead && (claim = s.settings.lookAhead->Take(address))) {
+      ticket = claim->ticket;
+      s.Group();  // the look-ahead's, in which the claimed fetch runs
     } else {
-      ticket = s.Group().Add(address, true);
+      const TextRequest request = MarketplaceRequest(s.settings, address);
+      ticket = s.Group().Add(request.address, FetchPriority::Ahead, request.cookies);
     }
-    auto& slot = s.textAnswers[ticket];
-    while (!slot && s.Step()) {
+    if (ticket) {
+      auto& slot = s.textAnswers[*ticket];
+      while (!slot && s.Step()) {
+      }
+      if (slot) {
+        answer = std::move(*slot);
+      }
+      s.textAnswers.erase(*ticket);
+    } else if (claim->answer) {
+      answer = std::move(*claim->answer);
     }
-    if (slot)
-      answer = std::move(*slot);
-    s.textAnswers.erase(ticket);
   }
   s.Hold(address, answer);
   return answer;
@@ -256,13 +471,17 @@ FetchResult JobFetcher::FetchTextChecked(std::string_view address) {
 
 void JobFetcher::Prefetch(std::string_view address) {
   State& s = *state_;
-  if (s.settings.fetch || s.prefetchCount >= kMostPrefetches || address.empty())
+  if (s.settings.fetch || s.prefetchCount >= kMostPrefetches || address.empty()) {
     return;
+  }
   std::string key(address);
-  if (s.heldTexts.count(key) != 0 || s.prefetched.count(key) != 0)
+  if (s.heldTexts.count(key) != 0 || s.prefetched.count(key) != 0 ||
+      (s.settings.lookAhead && s.settings.lookAhead->Expect(address))) {
     return;
+  }
   ++s.prefetchCount;
-  const Ticket ticket = s.Group().Add(address, true);
+  const TextRequest request = MarketplaceRequest(s.settings, address);
+  const Ticket ticket = s.Group().Add(request.address, FetchPriority::Ahead, request.cookies);
   s.textAnswers.emplace(ticket, std::nullopt);
   s.prefetched.emplace(std::move(key), ticket);
   s.Nudge();
@@ -279,7 +498,17 @@ Bytes JobFetcher::FetchText(std::string_view address) {
 
 void JobFetcher::SavePicture(std::string_view address, std::string_view saveFolder,
                              std::string_view path, SaveReport report) {
-  State& s = *state_;
+  state_->Ask(address, saveFolder, path, std::move(report), BodyKind::Picture);
+}
+
+void JobFetcher::SaveVideo(std::string_view address, std::string_view saveFolder,
+                           std::string_view path, SaveReport report) {
+  state_->Ask(address, saveFolder, path, std::move(report), BodyKind::Video);
+}
+
+void JobFetcher::State::Ask(std::string_view address, std::string_view saveFolder,
+                            std::string_view path, SaveReport report, BodyKind kind) {
+  State& s = *this;
   const std::uint64_t order = s.firstOrder + s.saves.size();
   State::Save& save = s.saves.emplace_back();
   save.address = Text(address);
@@ -287,6 +516,19 @@ void JobFetcher::SavePicture(std::string_view address, std::string_view saveFold
   save.path = Text(path);
   save.pathKey = PathKey(path);
   save.report = std::move(report);
+  save.kind = kind;
+  if (s.Abandoned()) {
+    s.AbandonSaves();  // this one with those that wait
+    return;
+  }
+  if (kind == BodyKind::Picture && ++s.phasePictures > s.settings.budgets.picturesPerPhase) {
+    // Left out at once: it neither fetches nor waits for anything. The fetches under way move
+    // on meanwhile, however many pictures a page names past the cap.
+    save.result = SaveResult{SaveOutcome::TooManyPictures};
+    s.Nudge();
+    s.ReportLanded();
+    return;
+  }
   Orders& atPath = s.unlandedByPath[save.pathKey];
   if (atPath.empty()) {
     s.unlandedNames.Add(save.pathKey);
@@ -303,8 +545,26 @@ void JobFetcher::SavePicture(std::string_view address, std::string_view saveFold
   s.ReportLanded();
 }
 
+FileError JobFetcher::WriteFile(std::string_view saveFolder, std::string_view path,
+                                std::initializer_list<std::string_view> parts) {
+  Settle(path);
+  std::uint64_t size = 0;
+  for (std::string_view part : parts) {
+    size += part.size();
+  }
+  if (state_->LacksFreeSpace(saveFolder, size)) {
+    return kLowDiskSpaceError;
+  }
+  return state_->clearedFolders.Write(saveFolder, path, parts);
+}
+
+void JobFetcher::StartPhase() {
+  state_->phasePictures = 0;
+}
+
 bool JobFetcher::PathExists(std::string_view saveFolder, std::string_view path) {
   Settle(path);
+  state_->clearedFolders.Clear(saveFolder, path);
   return state_->folders.PathExistsBelow(saveFolder, path);
 }
 

@@ -4,7 +4,9 @@
 // that was answered with success is served from the text held or from the file just written.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -20,6 +22,14 @@ enum class SaveOutcome {
   NoAnswer,     // no whole answer arrived: refused address, no connection, broken off, stalled
   ErrorStatus,  // a whole answer with a status of 400 or more; nothing written
   WriteFailed,  // the answer was good but the file could not be written
+  // Left out by the job's budgets (JobBudgets); nothing written:
+  TooManyPictures,  // the phase has saved its number of pictures; not fetched
+  OverByteBudget,   // the job's picture bytes would pass its budget
+  LowDiskSpace,     // the save folder's disk would keep less free space than it must
+  NotVideo,         // a video's answer was no video (an error page, say); nothing written
+  // The job was abandoned (JobSettings::abandoned) before the save landed: its fetch was
+  // ended or never sent, and nothing was written.
+  Abandoned,
 };
 
 struct SaveResult {
@@ -27,8 +37,16 @@ struct SaveResult {
   long status = 0;           // the final HTTP status, 0 when there was no answer
   FileError writeError = 0;  // WriteFailed: the errno value that stopped the write
   bool timedOut = false;     // NoAnswer: the transfer was given up by a time limit
+  bool tooLarge = false;     // NoAnswer: the transfer was ended by its size limit
   bool written() const { return outcome == SaveOutcome::Written; }
 };
+
+// The error of a write that the free-space check (JobBudgets::keepFreeBytes) refused; no errno
+// value, so that it is told apart from a disk that filled up during the write.
+inline constexpr FileError kLowDiskSpaceError = -1;
+
+// Texts fetched ahead of their use (JobFetcher::Prefetch), at most this many for one job.
+inline constexpr std::size_t kMostPrefetches = 16;
 
 // Called once per save, in the order the saves were asked for.
 using SaveReport =
@@ -61,11 +79,31 @@ class JobFetcher {
   // The one way a picture reaches a file: fetches `address` and writes the answer's bytes to
   // `path`, only when the answer was a success, so that a failed fetch leaves no file behind.
   // `path` lies below `saveFolder`, and no link below the save folder is written through or
-  // entered (WriteWholeFileBelow). The save may finish later, concurrently with other saves;
-  // `report` hears of it in order. Saves to the same path land in the order they were asked
-  // for.
+  // entered (WriteWholeFileBelow). A save past the settings' budgets is left out, with the
+  // outcome that says which (TooManyPictures, OverByteBudget, LowDiskSpace). The save may
+  // finish later, concurrently with other saves; `report` hears of it in order. Saves to the
+  // same path land in the order they were asked for.
   void SavePicture(std::string_view address, std::string_view saveFolder, std::string_view path,
                    SaveReport report = {});
+
+  // As SavePicture for a main video: fetched within the video limits, written only when the
+  // answer is a video (IsVideoBody), else reported as NotVideo. It does not count against the
+  // pictures of the phase.
+  void SaveVideo(std::string_view address, std::string_view saveFolder, std::string_view path,
+                 SaveReport report = {});
+
+  // The one way the job's other files (the local copy of the description, the CSV) are
+  // written: once every save to `path` asked for so far has landed, writes the parts whole to
+  // `path` below `saveFolder` (WriteWholeFileBelow). The first time the job looks in a folder
+  // (PathExists) or writes to it, pictures included, the unfinished files that an earlier run
+  // left there are removed. kLowDiskSpaceError when the disk would keep less free space than
+  // the budgets ask.
+  FileError WriteFile(std::string_view saveFolder, std::string_view path,
+                      std::initializer_list<std::string_view> parts);
+
+  // Starts a new phase of the job: the count of pictures against JobBudgets::picturesPerPhase
+  // starts again.
+  void StartPhase();
 
   // Whether `path` below `saveFolder` exists (PathExistsBelow) once every save to it that was
   // asked for has landed.
@@ -74,6 +112,8 @@ class JobFetcher {
   void Settle(std::string_view path);
   // Waits until every save asked for so far has landed and been reported.
   void Finish();
+  // Once the job is abandoned, each save that has not landed ends as Abandoned as soon as the
+  // fetcher next waits or is asked for a save; texts are still fetched.
 
  private:
   struct State;

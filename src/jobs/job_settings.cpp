@@ -1,6 +1,7 @@
 #include "jobs/job_settings.h"
 
 #include "base/codepage.h"
+#include "jobs/marketplace_hosts.h"
 #include "settings.h"
 
 namespace kelvrane {
@@ -10,21 +11,41 @@ JobSettings DefaultJobSettings() {
   settings.itemHost1688 = Utf8ToGbk(settings::k1688ItemHost);
   settings.domain1688 = Utf8ToGbk(settings::k1688Domain);
   settings.tmallTitleSuffix = Utf8ToGbk(settings::kTmallTitleSuffix);
+  for (const std::string_view domain : {settings::kTaobaoDomain, settings::kTmallDomain,
+                                        settings::k1688Domain, settings::kSignInDomain}) {
+    if (!domain.empty()) {
+      settings.marketplaceDomains.push_back(Utf8ToGbk(domain));
+    }
+  }
   settings.fetchLimits = kDefaultFetchLimits;
   settings.connections = std::make_shared<ConnectionPool>();
   return settings;
 }
 
 Bytes JobFetchBytes(const JobSettings& settings, std::string_view address) {
-  if (settings.fetch)
-    return settings.fetch(address, settings.fetchLimits).body;
-  return FetchBytes(address, settings.fetchLimits);
+  return std::move(JobFetchChecked(settings, address).body);
 }
 
 FetchResult JobFetchChecked(const JobSettings& settings, std::string_view address) {
-  if (settings.fetch)
+  const TextRequest request = MarketplaceRequest(settings, address);
+  if (settings.fetch) {
+    return settings.fetch(request.address, settings.fetchLimits);
+  }
+  return FetchChecked(request.address, settings.fetchLimits, request.cookies);
+}
+
+FetchResult JobFetchPicture(const JobSettings& settings, std::string_view address) {
+  if (settings.fetch) {
     return settings.fetch(address, settings.fetchLimits);
-  return FetchChecked(address, settings.fetchLimits);
+  }
+  return FetchChecked(address, settings.fetchLimits, RequestCookies::Withheld, BodyKind::Picture);
+}
+
+FetchResult JobFetchVideo(const JobSettings& settings, std::string_view address) {
+  if (settings.fetch) {
+    return settings.fetch(address, settings.fetchLimits);
+  }
+  return FetchChecked(address, settings.fetchLimits, RequestCookies::Withheld, BodyKind::Video);
 }
 
 }  // namespace kelvrane

@@ -1,8 +1,12 @@
 // The build settings that the jobs use, passed in so that tests can point them elsewhere.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/types.h"
@@ -11,26 +15,61 @@
 
 namespace kelvrane {
 
+class ItemLookAhead;
+
 // Answers one address; stands in for the network where a caller needs that (benchmarks).
 using FetchFunction =
     std::function<FetchResult(std::string_view address, const FetchLimits& limits)>;
+
+// What one job may take, so that a page that names endless pictures cannot fill the disk. A
+// picture that a budget leaves out is not fetched or not written, and is reported as a failure.
+struct JobBudgets {
+  // Pictures saved by one phase of a job (main pictures, description, data package, style
+  // sheets); a picture already on disk does not count.
+  std::size_t picturesPerPhase = 1000;
+  // Bytes of pictures written by one job.
+  std::uint64_t bytesPerJob = std::uint64_t{4} << 30;
+  // Free space that must be left on the save folder's disk after each picture is written; empty:
+  // no check.
+  std::optional<std::uint64_t> keepFreeBytes = std::uint64_t{64} << 20;
+};
 
 struct JobSettings {
   Text itemHost1688;      // GBK
   Text domain1688;        // GBK
   Text tmallTitleSuffix;  // GBK
+  // The domains of the marketplaces and of their sign-in pages. Only cookies for hosts in them
+  // are imported, only the page-like texts fetched from such a host carry cookies, and those
+  // texts are fetched over https when `secureMarketplaceHosts` holds.
+  TextList marketplaceDomains;
+  bool secureMarketplaceHosts = true;
   FetchLimits fetchLimits;
+  JobBudgets budgets;
+  // Whether the main-picture phase also saves the item's main videos (主图视频).
+  bool mainVideos = true;
   FetchFunction fetch;  // empty: FetchBytes / FetchChecked over the network
   // Connections kept open from one job to the next of those that share these settings; null:
   // each job opens its own.
   std::shared_ptr<ConnectionPool> connections;
+  // Holds true once the job was abandoned (停止 of a batch): a harvest starts no further phase
+  // and ends as a job. Null: never.
+  std::shared_ptr<const std::atomic<bool>> abandoned;
+  // The batch's look-ahead (jobs/item_look_ahead.h), whose transfer group the jobs then share
+  // and whose texts they take; null: each job fetches alone. Only for jobs that run one after
+  // another on one thread.
+  std::shared_ptr<ItemLookAhead> lookAhead;
 };
 
 // The values compiled into this build.
 JobSettings DefaultJobSettings();
 
-// FetchBytes / FetchChecked with the settings' limits, through `settings.fetch` when it is set.
+// FetchBytes / FetchChecked of a page-like text (MarketplaceRequest) with the settings'
+// limits, through `settings.fetch` when it is set.
 Bytes JobFetchBytes(const JobSettings& settings, std::string_view address);
 FetchResult JobFetchChecked(const JobSettings& settings, std::string_view address);
+// FetchChecked of a picture: as the address says, with no cookie, within the picture limits.
+FetchResult JobFetchPicture(const JobSettings& settings, std::string_view address);
+// The same for a main video, within the video limits.
+FetchResult JobFetchVideo(const JobSettings& settings, std::string_view address);
 
 }  // namespace kelvrane

@@ -2,12 +2,20 @@
 // and starts the single-picture download or the harvest job on a worker thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <string_view>
 
+#include "jobs/job_folder.h"
 #include "jobs/job_settings.h"
 #include "jobs/window_state.h"
 
 namespace kelvrane {
+
+// Whether the address box names a single picture, which a press downloads alone, rather than
+// an item page.
+bool IsSinglePictureAddress(std::string_view address);
 
 class DownloadLauncher {
  public:
@@ -18,14 +26,22 @@ class DownloadLauncher {
 
   // One press of 按钮2. Returns false when the address was rejected.
   bool Press();
+  // One item of a batch, started as a press starts its job. A batch counts as one press: only
+  // its first item counts and may offer the survey. The job is abandoned once `abandoned`
+  // holds true.
+  bool PressBatchItem(bool firstOfBatch, std::shared_ptr<const std::atomic<bool>> abandoned);
   int PressCount() const { return pressCount_; }
 
  private:
+  bool Launch(bool countPress, std::shared_ptr<const std::atomic<bool>> abandoned);
+
   WindowState& state_;
   JobSettings settings_;
   std::function<void()> showSurvey_;
   std::function<bool(std::function<void()>)> startWorker_;
   int pressCount_ = 0;
+  // The job folders of this launcher's jobs: its run. Shared with the jobs on their threads.
+  std::shared_ptr<RunJobFolders> jobFolders_ = std::make_shared<RunJobFolders>();
 };
 
 }  // namespace kelvrane

@@ -5,7 +5,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "jobs/link_encoding.h"
+#include "pages/link_encoding.h"
 
 namespace kelvrane {
 
@@ -13,15 +13,18 @@ namespace {
 
 std::string AbsoluteNativePath(std::string_view path) {
   std::string native = NativePath(path);
-  if (!native.empty() && native.front() == '/')
+  if (!native.empty() && native.front() == '/') {
     return native;
+  }
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
-  if (error)
+  if (error) {
     return native;
+  }
   std::string joined = current.string();
-  if (joined.empty() || joined.back() != '/')
+  if (joined.empty() || joined.back() != '/') {
     joined += '/';
+  }
   return joined + native;
 }
 

@@ -5,8 +5,8 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "jobs/link_encoding.h"
 #include "jobs/local_file_link.h"
+#include "pages/link_encoding.h"
 
 namespace kelvrane {
 

@@ -1,11 +1,14 @@
 #include "jobs/single_picture.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "base/codepage.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "jobs/failure_reasons.h"
+#include "jobs/file_names.h"
 #include "jobs/harvest_steps.h"
 #include "jobs/job_fetcher.h"
 
@@ -13,7 +16,11 @@ namespace kelvrane {
 
 namespace {
 
-void SaveThePicture(WindowState& state, const JobSettings& settings) {
+// Saves the picture of 编辑框4; gives what could not be saved. `written` becomes 1 once the
+// picture is written.
+std::vector<SaveFailure> SaveThePicture(WindowState& state, const JobSettings& settings,
+                                        int& written) {
+  std::vector<SaveFailure> failures;
   // The marketplace's «….jpg_.webp» form names the plain picture.
   const Text address = TextReplace(state.GetText(TextControl::编辑框4), "_.webp");
   state.AppendToBox(TextControl::编辑框3, address);
@@ -27,18 +34,22 @@ void SaveThePicture(WindowState& state, const JobSettings& settings) {
     if (!fetcher.PathExists(saveFolder, path)) {
       fetcher.SavePicture(
           address, saveFolder, path,
-          [&state](std::string_view address, std::string_view path, const SaveResult& result) {
+          [&state, &failures, &written](std::string_view address, std::string_view path,
+                                        const SaveResult& result) {
             // The label counts the file only once it is written.
             if (result.written()) {
+              written = 1;
               state.SetText(TextControl::透明标签4, CounterLabel(1));
               return;
             }
             state.SetText(TextControl::透明标签4, CounterLabel(0, 1));
-            state.ReportFailure({Text(address), Text(path), SaveFailureReason(result)});
+            failures.push_back({Text(address), Text(path), SaveFailureReason(result)});
+            state.ReportFailure(failures.back());
           });
       fetcher.Finish();
     }
   }
+  return failures;
 }
 
 }  // namespace
@@ -48,13 +59,18 @@ void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
   state.SetProgress(50);
   // A download that cannot go on (memory running out, above all) still ends: the failure
   // shows in the counter label and the caption comes back.
+  std::vector<SaveFailure> failures;
+  int written = 0;
   try {
-    SaveThePicture(state, settings);
+    failures = SaveThePicture(state, settings, written);
   } catch (const std::exception&) {
     state.SetText(TextControl::透明标签4, CounterLabel(0, 1));
+    failures = {{state.GetText(TextControl::编辑框4), {}, Gbk("任务中断")}};
   }
   state.SetProgress(100);
   state.SetText(TextControl::按钮2, IdleCaption());
+  // The last word, as for a harvest job.
+  state.ReportJobEnd(std::move(failures), written);
 }
 
 }  // namespace kelvrane

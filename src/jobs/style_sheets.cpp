@@ -2,20 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/text.h"
+#include "jobs/file_names.h"
 #include "jobs/harvest_steps.h"
+#include "pages/address_pattern.h"
+#include "pages/style_sheet_addresses.h"
 
 namespace kelvrane {
 
 namespace {
-
-// "http://", as few bytes as possible, then the first ")": a picture inside url(...).
-constexpr std::string_view kUrlPattern = "http:\\/\\/(.*?)\\)";
 
 constexpr int kProgressAtStart = 90;
 constexpr int kProgressFull = 100;
@@ -27,14 +28,6 @@ int ProgressAfter(int position, int ordinal) {
   return static_cast<int>(std::clamp<std::int64_t>(sum, 0, kProgressFull));
 }
 
-Text StyleSheetCandidate(std::string_view match) {
-  return RemoveEach(match, {")", "'", "\"", "_30x30.jpg", "_160x160.jpg", "_40x40.jpg", "_.webp"});
-}
-
-bool IsStyleSheet(std::string_view candidate) {
-  return TextFind(candidate, ".css") > 0;
-}
-
 void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordinal,
                    FolderBelow& folder) {
   WindowState& state = context.state;
@@ -42,34 +35,20 @@ void RunStyleSheet(HarvestContext& context, const Text& sheetAddress, int ordina
   state.AppendToBox(TextControl::编辑框1, TextJoin({sheetAddress, "\r\n\r\n"}));
   const Text sheet = AsText(FetchJobText(context, sheetAddress));
   int pictureNumber = 1;
-  for (const Text& match : FindAllMatchTexts(kUrlPattern, sheet)) {
-    const Text kind = PictureKind(match);
-    if (kind.empty())
-      continue;
-    const Text pictureAddress = RemoveEach(match, {")", "'", "\""});
-    LogLine(context, pictureAddress);
+  for (const SheetPicture& picture : SheetPictures(sheet)) {
+    LogLine(context, picture.address);
     ApplySeparatorRule(folder.path);
     const Text fileName = state.IsTicked(TickControl::选择框2)
-                              ? TextJoin({AsText(pictureNumber), kind})
-                              : AddressFileName(pictureAddress);
+                              ? TextJoin({AsText(pictureNumber), picture.kind})
+                              : AddressFileName(picture.address);
     // Every picture keeps its number whether it is saved, already there or fails, so that a
     // later run finds each one under the same name and fills only what is missing.
-    DownloadPicture(context, pictureAddress, folder, fileName);
+    DownloadPicture(context, picture.address, folder, fileName);
     ++pictureNumber;
   }
 }
 
 }  // namespace
-
-std::vector<Text> StyleSheetAddresses(std::string_view secondPageText) {
-  std::vector<Text> sheets;
-  for (const Text& match : FindAllMatchTexts(kAddressPattern, secondPageText)) {
-    Text address = StyleSheetCandidate(match);
-    if (IsStyleSheet(address))
-      sheets.push_back(std::move(address));
-  }
-  return sheets;
-}
 
 void RunStyleSheets(HarvestContext& context) {
   context.state.SetProgress(kProgressAtStart);
@@ -78,19 +57,21 @@ void RunStyleSheets(HarvestContext& context) {
   const TextList matches = FindAllMatchTexts(kAddressPattern, secondPage);
   // The sheets are fetched together; each is waited for when its turn comes.
   for (const Text& match : matches) {
-    if (const Text address = StyleSheetCandidate(match); IsStyleSheet(address))
-      context.fetcher.Prefetch(address);
+    if (const std::optional<Text> sheet = StyleSheetOfMatch(match)) {
+      context.fetcher.Prefetch(*sheet);
+    }
   }
   const Text otherFolder = Gbk("\\其他图片");
   int ordinal = 0;
   for (const Text& match : matches) {
     ++ordinal;
-    const Text address = StyleSheetCandidate(match);
+    const std::optional<Text> sheet = StyleSheetOfMatch(match);
     // Prepared for every candidate, so the folders stand even when no style sheet follows.
     FolderBelow folder = PhaseFolder(context, otherFolder);
-    if (!IsStyleSheet(address))
+    if (!sheet) {
       continue;
-    RunStyleSheet(context, address, ordinal, folder);
+    }
+    RunStyleSheet(context, *sheet, ordinal, folder);
   }
   context.fetcher.Finish();
 }

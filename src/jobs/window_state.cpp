@@ -1,5 +1,7 @@
 #include "jobs/window_state.h"
 
+#include <utility>
+
 #include "base/codepage.h"
 
 namespace kelvrane {
@@ -33,8 +35,9 @@ void WindowState::Change(const StateChange& change, Mutate mutate) {
     std::lock_guard lock(mutex_);
     mutate();
   }
-  for (const auto& listener : listeners_)
+  for (const auto& listener : listeners_) {
     listener(change);
+  }
 }
 
 Text WindowState::GetText(TextControl control) const {
@@ -100,6 +103,14 @@ void WindowState::ReportFailure(const SaveFailure& failure) {
   StateChange change;
   change.what = Changed::Failure;
   change.failure = failure;
+  Change(change, [] {});
+}
+
+void WindowState::ReportJobEnd(std::vector<SaveFailure> failures, int filesWritten) {
+  StateChange change;
+  change.what = Changed::JobEnd;
+  change.failures = std::move(failures);
+  change.filesWritten = filesWritten;
   Change(change, [] {});
 }
 

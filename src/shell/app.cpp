@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "base/codepage.h"
-#include "base/files.h"
+#include "base/data_folders.h"
 #include "base/platform.h"
 #include "base/text.h"
 #include "jobs/window_state.h"
@@ -19,6 +19,7 @@
 #include "shell/desktop.h"
 #include "shell/help.h"
 #include "shell/main_window.h"
+#include "shell/missing_qt_texts.h"
 #include "shell/platform_hooks.h"
 #include "shell/single_instance.h"
 #include "shell/update_check.h"
@@ -50,8 +51,9 @@ void ReleaseWebClient() {
 
 bool HasArgument(int argc, char** argv, const char* wanted) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == wanted)
+    if (std::string_view(argv[i]) == wanted) {
       return true;
+    }
   }
   return false;
 }
@@ -59,6 +61,10 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
 }  // namespace
 
 bool InstallQtTranslations(QCoreApplication& app) {
+  // What Qt's translation lacks is there whether or not the translation is installed.
+  auto missing = std::make_unique<MissingQtTexts>();
+  missing->setParent(&app);
+  QCoreApplication::installTranslator(missing.release());
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -81,8 +87,9 @@ Text DefaultSaveFolder() {
   const Text working = WorkingFolder();
   // A program started from inside a RAR archive runs in the archiver's temporary folder, which
   // is removed when the archiver closes: another folder is kept instead.
-  if (TextFind(working, "Rar$") > 0)
+  if (TextFind(working, "Rar$") > 0) {
     return SaveFolderOutsideArchive();
+  }
   return working;
 }
 
@@ -127,7 +134,7 @@ int RunProgram(int argc, char** argv) {
     TestLog("raise");
   });
 
-  CheckForUpdate(window.settings());
+  StartUpdateCheck(window.settings());
   state.SetText(TextControl::编辑框2, DefaultSaveFolder());
 
   static QSystemTrayIcon tray(ProgramIcon(), &window);
@@ -149,8 +156,9 @@ int RunProgram(int argc, char** argv) {
                      }
                    });
   // Without a notification area (a bare X server, the offscreen platform) there is no icon.
-  if (QSystemTrayIcon::isSystemTrayAvailable())
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
     tray.show();
+  }
 
   window.Centre();
   window.show();

@@ -192,8 +192,9 @@ QPixmap ServicePicture() {
   bubble.lineTo(152, 138);
   p.drawPath(bubble.simplified());
   p.setBrush(QColor(70, 120, 200));
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 3; ++i) {
     p.drawEllipse(QPointF(140 + i * 16, 120), 4, 4);
+  }
 
   // Caption along the bottom.
   p.setPen(QColor(255, 255, 255));

@@ -21,8 +21,9 @@ namespace {
 QUrl TargetUrl(const Text& target) {
   const QString text = QString::fromStdString(GbkToUtf8(target));
   static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-  if (scheme.match(text).hasMatch())
+  if (scheme.match(text).hasMatch()) {
     return QUrl(text, QUrl::TolerantMode);
+  }
   return QUrl::fromLocalFile(QString::fromStdString(NativePath(target)));
 }
 

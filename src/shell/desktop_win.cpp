@@ -32,8 +32,9 @@ bool OpenOnDesktop(const Text& target) {
   // else is a path of this computer.
   static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
   const QRegularExpressionMatch scheme = schemePattern.match(text);
-  if (!scheme.hasMatch())
+  if (!scheme.hasMatch()) {
     text = QDir::toNativeSeparators(QString::fromStdString(NativePath(target)));
+  }
   const QString name = scheme.captured(1).toLower();
   const bool webOrFile = !scheme.hasMatch() || name == QLatin1String("http") ||
                          name == QLatin1String("https") || name == QLatin1String("file");

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/data_folders.h"
 #include "base/files.h"
 #include "base/platform.h"
 #include "base/text.h"
@@ -21,12 +22,13 @@ namespace {
 Bytes Resource(const QString& name) {
   RegisterShellResources();
   QFile file(QStringLiteral(":/kelvrane/") + name);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly)) {
     return {};
+  }
   return Bytes(file.readAll().toStdString());
 }
 
-constexpr const char* kPictureNames[] = {"help_start.png", "help_harvest.png"};
+constexpr const char* kPictureNames[] = {"help_start.png", "help_harvest.png", "help_failures.png"};
 
 }  // namespace
 
@@ -34,15 +36,17 @@ Bytes HelpContent() {
   // The page is UTF-8, not GBK Text: the version goes in by plain bytes.
   std::string page = Resource(QStringLiteral("qvbo_help.html")).str();
   constexpr std::string_view kVersionMark = "{{VERSION}}";
-  if (const std::size_t at = page.find(kVersionMark); at != std::string::npos)
+  if (const std::size_t at = page.find(kVersionMark); at != std::string::npos) {
     page.replace(at, kVersionMark.size(), kProgramVersion);
+  }
   return Bytes(std::move(page));
 }
 
 std::vector<HelpPicture> HelpPictures() {
   std::vector<HelpPicture> pictures;
-  for (const char* name : kPictureNames)
+  for (const char* name : kPictureNames) {
     pictures.push_back({name, Resource(QString::fromLatin1(name))});
+  }
   return pictures;
 }
 
@@ -53,8 +57,9 @@ Text HelpPath() {
 void OpenHelp() {
   const Text path = HelpPath();
   if (!PathExists(path)) {
-    for (const HelpPicture& picture : HelpPictures())
+    for (const HelpPicture& picture : HelpPictures()) {
       WriteWholeFile(TextJoin({WindowsFolder(), picture.name}), picture.content);
+    }
     WriteWholeFile(path, HelpContent());
   }
   ShellOpen(path);

@@ -28,8 +28,13 @@
 #include "jobs/address_box.h"
 #include "jobs/cookies_file.h"
 #include "shell/artwork.h"
+#include "shell/batch_window.h"
+#include "shell/failure_list.h"
+#include "shell/gbk_paths.h"
 #include "shell/help.h"
+#include "shell/main_form.h"
 #include "shell/panel_tools.h"
+#include "shell/qt_text.h"
 #include "shell/survey.h"
 #include "shell/widgets.h"
 #include "web/web_client.h"
@@ -45,84 +50,20 @@ QString MainWindowTitle() {
 
 namespace {
 
-QString U(const std::string& utf8) {
-  return QString::fromStdString(utf8);
+// Whether `widget`, or the control it is part of below `window`, is an edit box, which opens
+// a menu of its own on a right click.
+bool HasMenuOfItsOwn(QWidget* widget, const QWidget* window) {
+  for (; widget && widget != window; widget = widget->parentWidget()) {
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
+      return true;
+    }
+  }
+  return false;
 }
 
-enum class Kind {
-  TransparentLabel,
-  Label,
-  LineEdit,
-  MultiLineEdit,
-  CheckBox,
-  Button,
-  Canvas,
-  Hyperlink,
-  ProgressBar
-};
-
-struct ControlSpec {
-  const char* name;
-  Kind kind;
-  int x, y, w, h;
-  QString text;
-};
-
-// The form, from top to bottom: every control with its place, size and initial text.
-std::vector<ControlSpec> FormControls(const ShellSettings& s) {
-  return {
-      {"透明标签5", Kind::TransparentLabel, 8, 6, 88, 24, QStringLiteral("淘宝地址：")},
-      {"编辑框4", Kind::LineEdit, 72, 6, 624, 24, {}},
-      {"透明标签8", Kind::TransparentLabel, 704, 6, 344, 24,
-       QStringLiteral("淘宝、天猫商品描述地址，或图片地址，或淘宝加密的图片地址。")},
-      {"选择框1", Kind::CheckBox, 30, 38, 304, 24,
-       QStringLiteral("同时下载淘宝地址中的图片，并智能下载宝贝主图。")},
-      {"选择框2", Kind::CheckBox, 343, 38, 121, 24, QStringLiteral("智能分类保存")},
-      {"选择框3", Kind::CheckBox, 468, 38, 116, 24, QStringLiteral("导出CSV数据包")},
-      {"选择框4", Kind::CheckBox, 599, 38, 128, 24, QStringLiteral("自动删除超链接")},
-      {"画板1", Kind::Canvas, 744, 40, 312, 312, {}},
-      {"透明标签3", Kind::TransparentLabel, 8, 68, 88, 24, QStringLiteral("保存位置：")},
-      {"编辑框2", Kind::LineEdit, 72, 72, 512, 24, {}},
-      {"按钮1", Kind::Button, 592, 72, 56, 24, QStringLiteral("浏览")},
-      {"按钮5", Kind::Button, 656, 72, 72, 24, QStringLiteral("打开文件夹")},
-      {"编辑框1", Kind::MultiLineEdit, 72, 110, 656, 100, {}},
-      {"透明标签1", Kind::TransparentLabel, 8, 144, 64, 24, QStringLiteral("CSS地址：")},
-      {"透明标签7", Kind::TransparentLabel, 584, 218, 144, 24,
-       U(s.makerWebsiteLabel) + QStringLiteral("（") + U(s.makerSiteName) + QStringLiteral("）")},
-      {"编辑框3", Kind::MultiLineEdit, 72, 222, 488, 120, {}},
-      {"按钮2", Kind::Button, 579, 248, 145, 40, QStringLiteral("立即下载")},
-      {"透明标签6", Kind::TransparentLabel, 8, 270, 88, 24, QStringLiteral("图片文件：")},
-      {"透明标签4", Kind::TransparentLabel, 565, 302, 168, 49,
-       U(s.makerName) + QStringLiteral(" 出品\n客服QQ：") + U(s.contact1)},
-      {"进度条1", Kind::ProgressBar, 16, 351, 704, 9, {}},
-      {"标签1", Kind::Label, 13, 368, 96, 24, QStringLiteral("宝贝描述HTML：")},
-      {"按钮3", Kind::Button, 108, 366, 50, 24, QStringLiteral("全选")},
-      {"按钮4", Kind::Button, 170, 366, 50, 24, QStringLiteral("复制")},
-      {"按钮7", Kind::Button, 232, 366, 50, 24, QStringLiteral("预览")},
-      {"按钮6", Kind::Button, 328, 366, 72, 24, QStringLiteral("反馈建议")},
-      {"透明标签9", Kind::TransparentLabel, 481, 368, 167, 16,
-       QStringLiteral("官方指定QQ群：") + U(s.qqGroup)},
-      {"超级链接框2", Kind::Hyperlink, 657, 364, 100, 24,
-       QStringLiteral("客服QQ：") + U(s.contact1)},
-      {"超级链接框3", Kind::Hyperlink, 769, 364, 100, 24,
-       QStringLiteral("客服QQ：") + U(s.contact2)},
-      {"超级链接框1", Kind::Hyperlink, 888, 368, 153, 16,
-       QStringLiteral("收藏《") + U(s.partnerStoreName) + QStringLiteral("》")},
-      {"编辑框5", Kind::MultiLineEdit, 8, 392, 1048, 280, {}},
-  };
-}
-
-// A hyperlink's target, and what to say when the desktop cannot open it.
-struct LinkSpec {
-  QString target;
-  QString fallbackMessage;
-};
-
-LinkSpec LinkOf(const std::string& name, const ShellSettings& s) {
-  if (name == "超级链接框1")
-    return {U(s.partnerFavoritesAddress), {}};
-  const std::string& contact = name == "超级链接框2" ? s.contact1 : s.contact2;
-  return {U(QqChatLink(contact)), U(QqFallbackMessage(contact))};
+// A dropped text that names an address: it holds a ".", as every address does.
+bool IsLink(const QString& dropped) {
+  return dropped.contains(QLatin1Char('.'));
 }
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
@@ -134,73 +75,15 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 void SetBaseColour(QWidget* widget, const QColor& colour) {
   QPalette p = widget->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive})
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
     p.setColor(group, QPalette::Base, colour);
+  }
   widget->setPalette(p);
 }
 
 const QColor kGrey(128, 128, 128);
 const QColor kPurple(128, 0, 128);
 const QColor kLogBackground(236, 236, 236);
-
-// One control of the form table, with its kind's own settings, named and placed.
-QWidget* CreateControl(const ControlSpec& spec, const ShellSettings& s, QWidget* parent) {
-  QWidget* widget = nullptr;
-  switch (spec.kind) {
-    case Kind::TransparentLabel: {
-      auto* label = new TransparentLabel(parent);
-      label->setText(spec.text);
-      widget = label;
-      break;
-    }
-    case Kind::Label:
-      widget = new QLabel(spec.text, parent);
-      break;
-    case Kind::LineEdit: {
-      auto* edit = new QLineEdit(parent);
-      edit->setFrame(true);
-      widget = edit;
-      break;
-    }
-    case Kind::MultiLineEdit: {
-      auto* edit = new QPlainTextEdit(parent);
-      edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-      edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-      edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      edit->setTabChangesFocus(true);
-      widget = edit;
-      break;
-    }
-    case Kind::CheckBox:
-      widget = new QCheckBox(spec.text, parent);
-      break;
-    case Kind::Button:
-      widget = new QPushButton(spec.text, parent);
-      break;
-    case Kind::Canvas: {
-      auto* canvas = new Canvas(parent);
-      canvas->setPicture(ServicePicture());
-      widget = canvas;
-      break;
-    }
-    case Kind::Hyperlink: {
-      const LinkSpec link = LinkOf(spec.name, s);
-      widget = new Hyperlink(spec.text, link.target, link.fallbackMessage, parent);
-      break;
-    }
-    case Kind::ProgressBar: {
-      auto* bar = new QProgressBar(parent);
-      bar->setRange(0, 100);
-      bar->setValue(0);
-      bar->setTextVisible(false);
-      widget = bar;
-      break;
-    }
-  }
-  widget->setObjectName(QString::fromUtf8(spec.name));
-  widget->setGeometry(spec.x, spec.y, spec.w, spec.h);
-  return widget;
-}
 
 }  // namespace
 
@@ -214,10 +97,12 @@ MainWindow::MainWindow(WindowState& state, Options options)
   setWindowTitle(MainWindowTitle());
   setWindowIcon(ProgramIcon());
   setFixedSize(kClientWidth, kClientHeight);
-  if (!options_.now)
+  if (!options_.now) {
     options_.now = [] { return Now(); };
-  if (!options_.endProgram)
+  }
+  if (!options_.endProgram) {
     options_.endProgram = [] { QCoreApplication::quit(); };
+  }
   if (!options_.showSurvey) {
     options_.showSurvey = [this] {
       std::unique_ptr<WebClient> ownClient;
@@ -232,10 +117,10 @@ MainWindow::MainWindow(WindowState& state, Options options)
   }
   if (!options_.pickCookiesFile) {
     options_.pickCookiesFile = [this] {
-      const QString chosen =
-          QFileDialog::getOpenFileName(this, QStringLiteral("导入Cookie文件"), QString(),
-                                       QStringLiteral("Cookie文件 (*.txt);;所有文件 (*)"));
-      return chosen.isEmpty() ? Text() : Utf8ToGbk(chosen.toStdString());
+      return PickedPath(QFileDialog::getOpenFileName(
+                            this, QStringLiteral("导入Cookie文件"), QString(),
+                            QStringLiteral("浏览器导出的cookies.txt (*.txt);;所有文件 (*)")),
+                        FileRefusal);
     };
   }
   BuildForm();
@@ -262,16 +147,7 @@ T* MainWindow::Control(const char* name) const {
 }
 
 void MainWindow::CreateControls() {
-  // The Tab key visits the controls that take it in the table's order.
-  QWidget* previous = nullptr;
-  for (const ControlSpec& spec : FormControls(options_.settings)) {
-    QWidget* widget = CreateControl(spec, options_.settings, this);
-    if (widget->focusPolicy() & Qt::TabFocus) {
-      if (previous)
-        setTabOrder(previous, widget);
-      previous = widget;
-    }
-  }
+  CreateFormControls(options_.settings, this);
   address_ = Control<QLineEdit>("编辑框4");
   html_ = Control<QPlainTextEdit>("编辑框5");
 }
@@ -325,13 +201,15 @@ void MainWindow::BindState() {
   bound.html = html_;
   bound.counter = Control<TransparentLabel>("透明标签4");
   bound.download = Control<QPushButton>("按钮2");
-  for (std::size_t i = 0; i < kTickControlCount; ++i)
+  for (std::size_t i = 0; i < kTickControlCount; ++i) {
     bound.options[i] = Control<QCheckBox>(("选择框" + std::to_string(i + 1)).c_str());
+  }
   bound.progress = Control<QProgressBar>("进度条1");
+  bound.failures = new FailureList(this);
 
   // The state starts with what the form shows: the address hint and the maker's label.
   state_.SetText(TextControl::编辑框4, AddressPlaceholder());
-  state_.SetText(TextControl::透明标签4, Utf8ToGbk(bound.counter->text().toStdString()));
+  state_.SetText(TextControl::透明标签4, GbkFromQString(bound.counter->text()));
   binding_ = new StateBinding(state_, bound, this);
 }
 
@@ -345,30 +223,36 @@ void MainWindow::WireHandlers() {
       {"按钮4", &MainWindow::OnCopy},     {"按钮7", &MainWindow::OnPreview},
       {"按钮6", &MainWindow::OnFeedback},
   };
-  for (const auto& [name, handler] : buttons)
+  for (const auto& [name, handler] : buttons) {
     connect(Control<QPushButton>(name), &QPushButton::clicked, this, handler);
+  }
 
   auto onLabel = [this](const char* name, auto handler) {
     connect(Control<TransparentLabel>(name), &TransparentLabel::pressed, this, handler);
   };
   onLabel("透明标签8", [](Qt::MouseButton button, QPoint) {
-    if (button == Qt::LeftButton)
+    if (button == Qt::LeftButton) {
       OpenHelp();
+    }
   });
   onLabel("透明标签4", [this](Qt::MouseButton button, QPoint) {
-    if (button == Qt::LeftButton)
+    if (button == Qt::LeftButton) {
       Open(options_.settings.storeFavoritesAddress);
+    }
   });
   onLabel("透明标签9", [this](Qt::MouseButton button, QPoint at) {
-    if (button == Qt::LeftButton)
+    if (button == Qt::LeftButton) {
       OpenPopupAt(at);
+    }
   });
   connect(Control<Canvas>("画板1"), &Canvas::pressed, this,
           [this](Qt::MouseButton button, QPoint at) {
-            if (button == Qt::LeftButton)
+            if (button == Qt::LeftButton) {
               OnServicePicture();
-            if (button == Qt::RightButton)
+            }
+            if (button == Qt::RightButton) {
               OpenPopupAt(at);
+            }
           });
 }
 
@@ -384,31 +268,58 @@ void MainWindow::BuildMenu() {
   menu_->addSeparator();
   item(QStringLiteral("打开官方网站"), [this] { Open(options_.settings.makerWebsite); });
   item(QStringLiteral("下载新版本"), [this] { Open(options_.settings.sharePage); });
-  item(U(s.sponsorCaption), [this] { Open(options_.settings.sponsorPage); });
+  item(QStringFromUtf8(s.sponsorCaption), [this] { Open(options_.settings.sponsorPage); });
   menu_->addSeparator();
+  item(QStringLiteral("批量下载…"), [this] { OnBatch(); });
   item(QStringLiteral("使用帮助"), [] { OpenHelp(); });
   item(QStringLiteral("导入Cookie文件…"), [this] { OnImportCookies(); });
+  item(QStringLiteral("停用Cookie文件"), [this] { OnStopCookies(); });
   item(QStringLiteral("关闭程序"), [this] { OnCloseProgram(); });
 }
 
 void MainWindow::ImportRememberedCookies() {
-  const std::optional<CookiesImport> imported = ImportRememberedCookiesFile();
-  if (imported && imported->outcome != CookiesOutcome::Loaded) {
-    state_.AppendToBox(
-        TextControl::编辑框3,
-        TextJoin({CookiesImportMessage(*imported, RememberedCookiesFile()), "\r\n"}));
+  const std::optional<RememberedImport> imported =
+      ImportRememberedCookiesFile(options_.jobSettings);
+  if (imported && imported->tell) {
+    state_.AppendToBox(TextControl::编辑框3,
+                       TextJoin({CookiesImportMessage(imported->import, imported->path), "\r\n"}));
   }
 }
 
 void MainWindow::OnImportCookies() {
   const Text path = options_.pickCookiesFile();
-  if (path.empty())
+  if (path.empty()) {
     return;
-  const CookiesImport imported = ImportCookiesFile(path);
+  }
+  const CookiesImport imported = ImportCookiesFile(path, options_.jobSettings);
   Text message = CookiesImportMessage(imported, path);
-  if (imported.outcome == CookiesOutcome::Loaded && !RememberCookiesFile(path))
+  if (imported.outcome == CookiesOutcome::Loaded && !RememberCookiesFile(path)) {
     message += Gbk("（未能记住该文件，下次启动时需要重新导入）");
+  }
   ShowMessage(message);
+}
+
+void MainWindow::OnStopCookies() {
+  const Text path = RememberedCookiesFile();
+  const bool forgotten = StopUsingCookies();
+  if (path.empty()) {
+    ShowMessage(Gbk("没有在用的Cookie文件。"));
+    return;
+  }
+  Text message = TextJoin({Gbk("已停用Cookie文件，下载时不再发送其中的Cookie："), path});
+  if (!forgotten) {
+    message += Gbk("（未能改写记录，下次启动时仍会导入该文件）");
+  }
+  ShowMessage(message);
+}
+
+void MainWindow::OnBatch() {
+  if (!batch_) {
+    batch_ = new BatchWindow(state_, *launcher_, options_.pickFailedListFile, this);
+  }
+  batch_->show();
+  batch_->raise();
+  batch_->activateWindow();
 }
 
 void MainWindow::Open(const std::string& utf8Address) {
@@ -417,8 +328,9 @@ void MainWindow::Open(const std::string& utf8Address) {
 
 void MainWindow::Centre() {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen)
+  if (!screen) {
     return;
+  }
   const QPoint centre = screen->availableGeometry().center();
   move(centre.x() - kOuterWidth / 2, centre.y() - kOuterHeight / 2);
 }
@@ -471,8 +383,9 @@ void MainWindow::OnAddressFocusIn() {
 void MainWindow::OnAddressFocusOut() {
   const Text current = state_.GetText(TextControl::编辑框4);
   const Text after = AddressAfterLeave(current);
-  if (after != current)
+  if (after != current) {
     state_.SetText(TextControl::编辑框4, after);
+  }
 }
 
 void MainWindow::OnAddressDoubleClick() {
@@ -480,21 +393,23 @@ void MainWindow::OnAddressDoubleClick() {
 }
 
 void MainWindow::OnAddressDrop(const QString& dropped, int position) {
-  // As a paste: the hint goes first, the text lands where it was dropped, and the result
-  // keeps the address box's leave rule.
+  // A link takes the place of what the box holds: the box holds one address. Other text goes
+  // in as a paste: the hint goes first, the text lands where it was dropped. The result keeps
+  // the address box's leave rule.
   QString text = address_->text();
-  if (state_.GetText(TextControl::编辑框4) == AddressPlaceholder()) {
+  if (IsLink(dropped) || state_.GetText(TextControl::编辑框4) == AddressPlaceholder()) {
     text.clear();
     position = 0;
   }
   text.insert(std::clamp(position, 0, static_cast<int>(text.size())), dropped);
-  state_.SetText(TextControl::编辑框4, AddressAfterLeave(Utf8ToGbk(text.toStdString())));
+  state_.SetText(TextControl::编辑框4, AddressAfterLeave(GbkFromQString(text)));
 }
 
 void MainWindow::OnBrowse() {
   const Text picked = PickFolder(Gbk("选择要下载的位置"), state_.GetText(TextControl::编辑框2));
-  if (!picked.empty())
+  if (!picked.empty()) {
     state_.SetText(TextControl::编辑框2, picked);
+  }
 }
 
 void MainWindow::OnOpenFolder() {
@@ -502,6 +417,11 @@ void MainWindow::OnOpenFolder() {
 }
 
 void MainWindow::OnDownload() {
+  // The batch's items go through the same fields: a press of its own would run beside them.
+  if (batch_ && (batch_->run().Active() || batch_->run().JobInFlight())) {
+    ShowMessage(Gbk("正在批量下载，请等批量下载结束或停止后再下载。"));
+    return;
+  }
   launcher_->Press();
 }
 
@@ -530,8 +450,9 @@ void MainWindow::OnServicePicture() {
 
 void MainWindow::OpenQqChat(const std::string& contact) {
   // Without a QQ client the desktop has nothing for "tencent://": the number is shown instead.
-  if (!ShellOpen(Utf8ToGbk(QqChatLink(contact))))
+  if (!ShellOpen(Utf8ToGbk(QqChatLink(contact)))) {
     ShowMessage(Utf8ToGbk(QqFallbackMessage(contact)));
+  }
 }
 
 void MainWindow::OnCloseProgram() {
@@ -554,8 +475,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (!drop->mimeData()->hasText())
+        if (!drop->mimeData()->hasText()) {
           break;
+        }
         OnAddressDrop(drop->mimeData()->text().trimmed(),
                       address_->cursorPositionAt(drop->position().toPoint()));
         drop->setDropAction(Qt::CopyAction);
@@ -571,13 +493,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
-    OpenPopupAt(event->globalPosition().toPoint());
+    // An edit box opens its own menu for the press, which comes on here untaken: one menu at
+    // a time.
+    if (!HasMenuOfItsOwn(childAt(event->position().toPoint()), this)) {
+      OpenPopupAt(event->globalPosition().toPoint());
+    }
     return;
   }
   if (event->button() == Qt::LeftButton) {
     // Dragging the background moves the window, as dragging the title bar does.
-    if (windowHandle() && windowHandle()->startSystemMove())
+    if (windowHandle() && windowHandle()->startSystemMove()) {
       return;
+    }
     dragging_ = true;
     dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
   }

@@ -1,5 +1,5 @@
-// The main window: the form, the pop-up menu, the tray handler and the window's own small
-// handlers (address box, folder buttons, panel tools, links).
+// The main window: the form made from the form table (main_form.h), the pop-up menu, the tray
+// handler and the window's own small handlers (address box, folder buttons, panel tools, links).
 #pragma once
 
 #include <QPoint>
@@ -28,6 +28,7 @@ class WebClient;
 
 namespace kelvrane::shell {
 
+class BatchWindow;
 class Canvas;
 
 // "《Kelvrane》 淘宝、天猫、1688阿里图片批量下载器 （包含CSS图片分析并下载）店铺宝贝复制 V" and
@@ -64,6 +65,9 @@ class MainWindow : public QWidget {
     // Asks for the cookies file to import ("导入Cookie文件…"): its path, or empty when the user
     // chose none; the default shows a file dialog.
     std::function<Text()> pickCookiesFile;
+    // Asks where the batch window saves the failed addresses: a GBK path, or empty; the
+    // default shows a file dialog.
+    std::function<Text()> pickFailedListFile;
   };
 
   MainWindow(WindowState& state, Options options);
@@ -72,6 +76,8 @@ class MainWindow : public QWidget {
   WindowState& state() { return state_; }
   const ShellSettings& settings() const { return options_.settings; }
   QMenu* popupMenu() const { return menu_; }
+  // The batch window, once "批量下载…" opened it; null before.
+  BatchWindow* batchWindow() const { return batch_; }
 
   // Places the window in the centre of its screen.
   void Centre();
@@ -97,6 +103,11 @@ class MainWindow : public QWidget {
   void OnCloseProgram();
   // "导入Cookie文件…": imports the chosen cookies file and remembers it for the next start.
   void OnImportCookies();
+  // "停用Cookie文件": forgets the remembered cookies file and empties the cookie store, so
+  // that no download sends a cookie any more.
+  void OnStopCookies();
+  // "批量下载…": opens the batch window.
+  void OnBatch();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,7 +126,8 @@ class MainWindow : public QWidget {
   void BindState();
   void WireHandlers();
   void BuildMenu();
-  // Imports the cookies file remembered by an earlier import; a failure is told in the log.
+  // Imports the cookies file remembered by an earlier import; a failure is told in the log at
+  // the first start it happens at.
   void ImportRememberedCookies();
   template <class T>
   T* Control(const char* name) const;
@@ -128,6 +140,7 @@ class MainWindow : public QWidget {
   QPlainTextEdit* html_ = nullptr;
   QMenu* menu_ = nullptr;
   StateBinding* binding_ = nullptr;
+  BatchWindow* batch_ = nullptr;
   std::unique_ptr<DownloadLauncher> launcher_;
   bool dragging_ = false;
   QPoint dragOffset_;

@@ -1,6 +1,6 @@
 #include "shell/panel_tools.h"
 
-#include "base/files.h"
+#include "base/data_folders.h"
 #include "base/text.h"
 
 namespace kelvrane::shell {
@@ -10,7 +10,8 @@ Text PreviewPath() {
 }
 
 Bytes AsPreviewFile(std::string_view description) {
-  return Bytes(TextJoin({"<div style=\"width:790px;margin:0 auto;\">", description, "</div>"}));
+  return Bytes(TextJoin(
+      {kPreviewPolicy, "<div style=\"width:790px;margin:0 auto;\">", description, "</div>"}));
 }
 
 }  // namespace kelvrane::shell

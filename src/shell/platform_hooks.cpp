@@ -9,18 +9,17 @@
 #include <QSpacerItem>
 #include <QThread>
 #include <cstdlib>
+#include <optional>
 
 #include "base/codepage.h"
 #include "base/files.h"
 #include "shell/desktop.h"
+#include "shell/gbk_paths.h"
+#include "shell/qt_text.h"
 
 namespace kelvrane::shell {
 
 namespace {
-
-QString Q(const Text& gbk) {
-  return QString::fromStdString(GbkToUtf8(gbk));
-}
 
 // Button sets and icons of the message style, in the classic message-box numbering.
 struct ButtonSet {
@@ -71,14 +70,18 @@ bool OnWindowThread() {
 std::unique_ptr<QMessageBox> MakeMessageBox(const Text& message, int style, const Text& caption) {
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   for (const auto& set : kButtonSets) {
-    if (set.style == (style & 0x0F))
+    if (set.style == (style & 0x0F)) {
       buttons = set.buttons;
+    }
   }
-  const QString title = caption.empty() ? QStringLiteral("信息：") : Q(caption);
-  auto box = std::make_unique<QMessageBox>(IconOf(style), title, Q(message), buttons);
+  const QString title = caption.empty() ? QStringLiteral("信息：") : QStringFromGbk(caption);
+  auto box = std::make_unique<QMessageBox>(IconOf(style), title, QStringFromGbk(message), buttons);
   box->setWindowModality(Qt::ApplicationModal);
-  if (style & 0x1000)
+  // What a box says can be selected and copied: a QQ number, a folder's path.
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  if (style & 0x1000) {
     box->setWindowFlag(Qt::WindowStaysOnTopHint);  // system-modal
+  }
   // A short message would give a box too narrow for its caption, which the title bar then
   // cuts: an empty row as wide as the caption and the title bar's buttons keeps it readable.
   // QMessageBox sizes itself from its layout and ignores a minimum width set on the box.
@@ -111,32 +114,37 @@ int ShowMessageBox(const Text& message, int style, const Text& caption) {
   const std::unique_ptr<QMessageBox> box = MakeMessageBox(message, style, caption);
   const auto answer = static_cast<QMessageBox::StandardButton>(box->exec());
   for (const auto& entry : kButtonCodes) {
-    if (entry.button == answer)
+    if (entry.button == answer) {
       return entry.code;
+    }
   }
   return 0;
 }
 
 Text PickFolderDialog(const Text& title, const Text& startFolder) {
-  if (!OnWindowThread())
+  if (!OnWindowThread()) {
     return {};  // a worker cannot wait for the user's choice
-  const QString start =
-      startFolder.empty() ? QString() : QString::fromStdString(NativePath(startFolder));
-  const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title),
-                                                           start, QFileDialog::ShowDirsOnly);
-  if (chosen.isEmpty())
+  }
+  const QString start = startFolder.empty() ? QString() : QStringFromUtf8(NativePath(startFolder));
+  const QString chosen = QFileDialog::getExistingDirectory(
+      QApplication::activeWindow(), QStringFromGbk(title), start, QFileDialog::ShowDirsOnly);
+  if (chosen.isEmpty()) {
     return {};
+  }
   // The system's own separators ("\\" on Windows), without a trailing one except a drive's.
   QString path = QDir::toNativeSeparators(chosen);
   while (path.size() > 1 && path.endsWith(QDir::separator()) &&
-         !path.endsWith(QStringLiteral(":\\")))
+         !path.endsWith(QStringLiteral(":\\"))) {
     path.chop(1);
-  return Utf8ToGbk(path.toStdString());
+  }
+  // Taken with "?" in it, it would show so in the box and every save below it would fail.
+  return PickedPath(path, FolderRefusal);
 }
 
 bool OpenTarget(const Text& target) {
-  if (target.empty())
+  if (target.empty()) {
     return false;
+  }
   if (!OnWindowThread()) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [target] { OpenTarget(target); }, Qt::QueuedConnection);
@@ -146,7 +154,7 @@ bool OpenTarget(const Text& target) {
 }
 
 void AppendLine(const std::string& logPath, const std::string& line) {
-  QFile file(QString::fromStdString(logPath));
+  QFile file(QStringFromUtf8(logPath));
   if (file.open(QIODevice::Append | QIODevice::WriteOnly)) {
     file.write(QByteArray::fromStdString(line + "\n"));
   }
@@ -186,8 +194,9 @@ std::string TestLogPath() {
 
 void TestLog(const std::string& line) {
   const std::string path = TestLogPath();
-  if (!path.empty())
+  if (!path.empty()) {
     AppendLine(path, line);
+  }
 }
 
 }  // namespace kelvrane::shell

@@ -15,19 +15,22 @@ std::string Str(std::string_view v) {
   return std::string(v);
 }
 
-// Limits of the requests to the maker's server, which the window waits for: 3 seconds to
-// connect, 3 seconds of silence, and an answer trickling in may not stretch it past 3 seconds
-// either.
-constexpr FetchLimits kMakerServerLimits{3, 3, kDefaultFetchLimits.minBytesPerSecond, 3};
+// Limits of the requests to the maker's server: 3 seconds to connect, 3 seconds of silence, an
+// answer trickling in may not stretch it past 3 seconds either, and the whole request ends
+// within 5 seconds. Its answers are short (a version number, a thank-you), so 64 bytes are
+// plenty.
+constexpr BodyLimits kMakerAnswerLimits{64, 5};
+constexpr FetchLimits kMakerServerLimits{
+    3, 3, kDefaultFetchLimits.minBytesPerSecond, 3, kMakerAnswerLimits, kMakerAnswerLimits};
 }  // namespace
 
 ShellSettings DefaultShellSettings() {
   namespace s = kelvrane::settings;
   ShellSettings out;
-  const std::string host = Str(s::kMakerHost);
-  out.versionFileAddress = "http://" + host + "/qvbo/var.txt";
+  const std::string server = Str(s::kMakerScheme) + "://" + Str(s::kMakerHost);
+  out.versionFileAddress = server + "/qvbo/var.txt";
   out.downloadPage = Str(s::kDownloadPage);
-  out.feedbackEndpoint = "http://" + host + "/qvbo/qq.asp?j_z7wn=";
+  out.feedbackEndpoint = server + "/qvbo/qq.asp?j_z7wn=";
   out.computerIdentifier = ComputerIdentifier();
   out.makerName = Str(s::kMakerName);
   out.makerWebsite = Str(s::kMakerWebsite);
@@ -73,15 +76,18 @@ std::string ComputerIdentifier() {
     QFile file(QString::fromLatin1(path));
     if (file.open(QIODevice::ReadOnly)) {
       machineId = file.readAll().trimmed();
-      if (!machineId.isEmpty())
+      if (!machineId.isEmpty()) {
         break;
+      }
     }
   }
   // Windows keeps it in the registry (the cryptography settings' machine GUID).
-  if (machineId.isEmpty())
+  if (machineId.isEmpty()) {
     machineId = QSysInfo::machineUniqueId();
-  if (machineId.isEmpty())
+  }
+  if (machineId.isEmpty()) {
     return "unknown";
+  }
   // The machine id itself is never sent: only a hash keyed for this program, so the value
   // cannot be matched with what other programs report.
   const QByteArray mac = QMessageAuthenticationCode::hash(QByteArrayLiteral("kelvrane-feedback-id"),

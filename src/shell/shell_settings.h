@@ -29,8 +29,8 @@ struct ShellSettings {
   std::string contact1;  // QQ number, 09:00 to 17:59
   std::string contact2;  // QQ number, 18:00 to 08:59
   std::string qqGroup;
-  // The maker's server holds up the window (the update check before it is shown, the survey's
-  // post while it waits): a silent server is given up after these limits.
+  // Requests to the maker's server (the update check, the survey's post, which the window
+  // waits for): a silent or endless server is given up after these limits.
   FetchLimits makerServerLimits;
 };
 

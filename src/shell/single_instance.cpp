@@ -38,8 +38,9 @@ SingleInstance::~SingleInstance() = default;
 bool SingleInstance::SignalRunningCopy() {
   QLocalSocket socket;
   socket.connectToServer(name_);
-  if (!socket.waitForConnected(kConnectMilliseconds))
+  if (!socket.waitForConnected(kConnectMilliseconds)) {
     return false;
+  }
   socket.write(kShowRequest);
   socket.waitForBytesWritten(kConnectMilliseconds);
   socket.disconnectFromServer();
@@ -56,18 +57,21 @@ bool SingleInstance::Listen(QWidget& /*window*/) {
   server->setSocketOptions(QLocalServer::UserAccessOption);
   // Nobody answered, so a socket left behind by a copy that crashed is stale.
   QLocalServer::removeServer(name_);
-  if (!server->listen(name_))
+  if (!server->listen(name_)) {
     return false;
+  }
   connect(server, &QLocalServer::newConnection, this, [this, server] {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
       auto read = [this, socket] {
-        if (socket->readAll().contains("show"))
+        if (socket->readAll().contains("show")) {
           emit showRequested();
+        }
       };
       connect(socket, &QLocalSocket::readyRead, this, read);
-      if (socket->bytesAvailable() > 0)
+      if (socket->bytesAvailable() > 0) {
         read();
+      }
     }
   });
   return true;

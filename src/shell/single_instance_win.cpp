@@ -37,8 +37,9 @@ void WriteHandleValue(DWORD value) {
 // one that names no window any more, does nothing.
 void RestoreWindow(DWORD value) {
   const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
-  if (window == nullptr || !::IsWindow(window))
+  if (window == nullptr || !::IsWindow(window)) {
     return;
+  }
   ::ShowWindow(window, ::IsIconic(window) || !::IsWindowVisible(window) ? SW_RESTORE : SW_SHOW);
   ::SetForegroundWindow(window);
 }
@@ -52,8 +53,9 @@ struct SingleInstance::Guard {
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
   ~Guard() {
-    if (event != nullptr)
+    if (event != nullptr) {
       ::CloseHandle(event);
+    }
   }
 };
 
@@ -69,8 +71,9 @@ SingleInstance::~SingleInstance() = default;
 bool SingleInstance::SignalRunningCopy() {
   const std::wstring name = name_.toStdWString();
   const HANDLE running = ::OpenEventW(EVENT_ALL_ACCESS, FALSE, name.c_str());
-  if (running == nullptr)
+  if (running == nullptr) {
     return false;
+  }
   ::CloseHandle(running);
   RestoreWindow(ReadHandleValue());
   return true;

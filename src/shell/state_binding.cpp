@@ -12,19 +12,17 @@
 #include <utility>
 
 #include "base/codepage.h"
+#include "shell/failure_list.h"
+#include "shell/qt_text.h"
 
 namespace kelvrane::shell {
 
 namespace {
-QString Q(std::string_view gbk) {
-  return QString::fromStdString(GbkToUtf8(gbk));
-}
-
 // A multi-line box gives its lines back joined by "\r\n", as the jobs write them.
 Text FromMultiLine(const QString& text) {
   QString withBreaks = text;
   withBreaks.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return Utf8ToGbk(withBreaks.toStdString());
+  return GbkFromQString(withBreaks);
 }
 
 std::size_t Index(TextControl c) {
@@ -59,14 +57,20 @@ std::size_t StateBinding::SlotOf(const StateChange& change) {
       return kEnabledSlot;
     case Changed::Progress:
     case Changed::Failure:
+    case Changed::JobEnd:
       return kProgressSlot;
   }
   return kProgressSlot;
 }
 
 void StateBinding::OnChange(const StateChange& change) {
-  if (change.what == Changed::Failure)
-    return;  // the job's counter label shows the count; nothing else to show
+  if (change.what == Changed::Failure) {
+    return;  // the counter label shows the count; the list follows at the job's end
+  }
+  if (change.what == Changed::JobEnd) {
+    ShowJobEnd(change.failures);
+    return;
+  }
   const std::size_t slot = SlotOf(change);
   if (QThread::currentThread() == thread()) {
     Show(slot);
@@ -74,8 +78,9 @@ void StateBinding::OnChange(const StateChange& change) {
   }
   // Only the first write of a burst queues a call; the call clears the mark before it reads,
   // so a write that lands after its read queues the next one.
-  if (pending_[slot].exchange(true, std::memory_order_acq_rel))
+  if (pending_[slot].exchange(true, std::memory_order_acq_rel)) {
     return;
+  }
   QMetaObject::invokeMethod(
       this,
       [this, slot] {
@@ -85,9 +90,23 @@ void StateBinding::OnChange(const StateChange& change) {
       Qt::QueuedConnection);
 }
 
+void StateBinding::ShowJobEnd(const std::vector<SaveFailure>& failures) {
+  if (!widgets_.failures) {
+    return;
+  }
+  if (QThread::currentThread() == thread()) {
+    widgets_.failures->ShowJobEnd(failures);
+    return;
+  }
+  // Every job's end is shown, in order: the last one shown is the last job's.
+  QMetaObject::invokeMethod(
+      this, [this, failures] { widgets_.failures->ShowJobEnd(failures); }, Qt::QueuedConnection);
+}
+
 void StateBinding::ShowAll() {
-  for (std::size_t slot = 0; slot < kSlotCount; ++slot)
+  for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
     Show(slot);
+  }
 }
 
 void StateBinding::Show(std::size_t slot) {
@@ -96,11 +115,13 @@ void StateBinding::Show(std::size_t slot) {
     ShowText(static_cast<TextControl>(slot));
   } else if (slot < kEnabledSlot) {
     const auto tick = static_cast<TickControl>(slot - kTickSlot);
-    if (QCheckBox* box = widgets_.options[slot - kTickSlot])
+    if (QCheckBox* box = widgets_.options[slot - kTickSlot]) {
       box->setChecked(state_.IsTicked(tick));
+    }
   } else if (slot == kEnabledSlot) {
-    if (widgets_.download)
+    if (widgets_.download) {
       ShowButtonEnabled(state_.ButtonEnabled());
+    }
   } else if (widgets_.progress) {
     widgets_.progress->setValue(std::clamp(state_.Progress(), 0, 100));
   }
@@ -111,30 +132,34 @@ void StateBinding::ShowButtonEnabled(bool enabled) {
   QPushButton* download = widgets_.download;
   // Disabling the focused button moves the focus on to the next control; it comes back when
   // the job ends, so that Space and Enter press the button again.
-  if (!enabled && download->isEnabled())
+  if (!enabled && download->isEnabled()) {
     refocusDownload_ = download->hasFocus();
+  }
   download->setEnabled(enabled);
-  if (enabled && std::exchange(refocusDownload_, false))
+  if (enabled && std::exchange(refocusDownload_, false)) {
     download->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void StateBinding::ShowText(TextControl control) {
   const Text current = state_.GetText(control);
   Text& shown = shown_[Index(control)];
-  if (current == shown)
+  if (current == shown) {
     return;
+  }
   const bool grew = current.size() > shown.size() && current.compare(0, shown.size(), shown) == 0;
   const std::string_view added = std::string_view(current).substr(grew ? shown.size() : 0);
   switch (control) {
     case TextControl::编辑框4:
-      if (widgets_.address)
-        widgets_.address->setText(Q(current));
+      if (widgets_.address) {
+        widgets_.address->setText(QStringFromGbk(current));
+      }
       break;
     case TextControl::编辑框2:
       if (widgets_.saveFolder) {
         // The box is disabled and cannot scroll: the whole path is its tooltip.
-        widgets_.saveFolder->setText(Q(current));
-        widgets_.saveFolder->setToolTip(Q(current));
+        widgets_.saveFolder->setText(QStringFromGbk(current));
+        widgets_.saveFolder->setToolTip(QStringFromGbk(current));
       }
       break;
     case TextControl::编辑框1:
@@ -143,30 +168,34 @@ void StateBinding::ShowText(TextControl control) {
       QPlainTextEdit* edit = control == TextControl::编辑框1   ? widgets_.styles
                              : control == TextControl::编辑框3 ? widgets_.log
                                                                : widgets_.html;
-      if (!edit)
+      if (!edit) {
         break;
+      }
       if (grew) {
-        AppendToEdit(edit, Q(added));
+        AppendToEdit(edit, QStringFromGbk(added));
       } else {
-        edit->setPlainText(Q(current));
+        edit->setPlainText(QStringFromGbk(current));
       }
       break;
     }
     case TextControl::透明标签4:
-      if (widgets_.counter)
-        widgets_.counter->setText(Q(current));
+      if (widgets_.counter) {
+        widgets_.counter->setText(QStringFromGbk(current));
+      }
       break;
     case TextControl::按钮2:
-      if (widgets_.download)
-        widgets_.download->setText(Q(current));
+      if (widgets_.download) {
+        widgets_.download->setText(QStringFromGbk(current));
+      }
       break;
   }
   shown = current;
 }
 
 void StateBinding::TakeUserText(TextControl control, const Text& text) {
-  if (applying_)
+  if (applying_) {
     return;
+  }
   shown_[Index(control)] = text;
   state_.SetText(control, text);
 }
@@ -174,7 +203,7 @@ void StateBinding::TakeUserText(TextControl control, const Text& text) {
 void StateBinding::WireUserEdits() {
   if (widgets_.address) {
     connect(widgets_.address, &QLineEdit::textEdited, this, [this](const QString& text) {
-      TakeUserText(TextControl::编辑框4, Utf8ToGbk(text.toStdString()));
+      TakeUserText(TextControl::编辑框4, GbkFromQString(text));
     });
   }
   const std::pair<QPlainTextEdit*, TextControl> boxes[] = {
@@ -183,18 +212,21 @@ void StateBinding::WireUserEdits() {
       {widgets_.html, TextControl::编辑框5},
   };
   for (const auto& [edit, control] : boxes) {
-    if (!edit)
+    if (!edit) {
       continue;
+    }
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit = edit, control = control] {
-      if (!applying_)
+      if (!applying_) {
         TakeUserText(control, FromMultiLine(edit->toPlainText()));
+      }
     });
   }
   for (std::size_t i = 0; i < kTickControlCount; ++i) {
     if (QCheckBox* box = widgets_.options[i]) {
       connect(box, &QCheckBox::clicked, this, [this, i](bool ticked) {
-        if (!applying_)
+        if (!applying_) {
           state_.SetTicked(static_cast<TickControl>(i), ticked);
+        }
       });
     }
   }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <array>
 #include <atomic>
+#include <vector>
 
 // The window state names its controls in Chinese, which moc cannot parse.
 #ifndef Q_MOC_RUN
@@ -23,6 +24,8 @@ class QPushButton;
 
 namespace kelvrane::shell {
 
+class FailureList;
+
 struct BoundWidgets {
   QLineEdit* address = nullptr;                         // 编辑框4
   QLineEdit* saveFolder = nullptr;                      // 编辑框2
@@ -33,6 +36,7 @@ struct BoundWidgets {
   QPushButton* download = nullptr;                      // 按钮2
   std::array<QCheckBox*, kTickControlCount> options{};  // 选择框1..4
   QProgressBar* progress = nullptr;                     // 进度条1
+  FailureList* failures = nullptr;                      // what a job that ended could not save
 };
 
 class StateBinding : public QObject {
@@ -54,6 +58,7 @@ class StateBinding : public QObject {
 
   static std::size_t SlotOf(const StateChange& change);
   void OnChange(const StateChange& change);
+  void ShowJobEnd(const std::vector<SaveFailure>& failures);
   void Show(std::size_t slot);
   void ShowText(TextControl control);
   void ShowButtonEnabled(bool enabled);

@@ -8,31 +8,20 @@
 #include <QRadioButton>
 
 #include "base/codepage.h"
-#include "base/convert.h"
-#include "base/files.h"
 #include "base/platform.h"
 #include "base/text.h"
+#include "jobs/survey_marker.h"
+#include "shell/qt_text.h"
 #include "shell/wait_cursor.h"
 #include "web/web_client.h"
 
 namespace kelvrane::shell {
 
 namespace {
-QString Q(const Text& gbk) {
-  return QString::fromStdString(GbkToUtf8(gbk));
-}
-Text G(const QString& text) {
-  return Utf8ToGbk(text.toStdString());
-}
-
 // Client area: the group box with a margin of 8 pixels all round.
 constexpr int kClientWidth = 496;
 constexpr int kClientHeight = 256;
 }  // namespace
-
-Text SurveyMarkerPath() {
-  return TextJoin({WindowsFolder(), "\\st.dat"});
-}
 
 SurveyDialog::SurveyDialog(const ShellSettings& settings, WebClient& client, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -83,31 +72,39 @@ SurveyDialog::SurveyDialog(const ShellSettings& settings, WebClient& client, QWi
 }
 
 void SurveyDialog::Submit() {
-  if (posting_)
+  if (posting_) {
     return;
+  }
   // The contact loses every space, then its blanks at both ends (full-width ones too); the
   // user sees the cleaned text.
-  contact_->setText(Q(TextReplace(G(contact_->text()), " ", "")));
-  contact_->setText(Q(TextTrim(G(contact_->text()))));
+  contact_->setText(QStringFromGbk(TextReplace(GbkFromQString(contact_->text()), " ", "")));
+  contact_->setText(QStringFromGbk(TextTrim(GbkFromQString(contact_->text()))));
 
   if (!good_->isChecked() && !bad_->isChecked()) {
     ShowMessage(Gbk("本软件好用吗？"));
     return;
   }
-  const Text contact = G(contact_->text());
+  const Text contact = GbkFromQString(contact_->text());
   if (contact.empty()) {
     ShowMessage(Gbk("请输入您的联系方式哦！"));
     return;
   }
   const Text answer = TextJoin({good_->isChecked() ? Gbk("好用。") : Gbk("不好用。"), contact});
   const Text endpoint = Utf8ToGbk(settings_.feedbackEndpoint + settings_.computerIdentifier);
+  // The answer goes out percent-encoded, so that what the user typed cannot add fields; over
+  // https when the maker's server is reached that way.
+  const Text body = TextJoin({"nl=", FormEncoded(answer)});
   posting_ = true;
   {
     const WaitCursor waiting;
-    client_.PostForm(endpoint, TextJoin({"nl=", answer}));
+    if (endpoint.starts_with("https://")) {
+      client_.PostSecure(endpoint, body);
+    } else {
+      client_.PostForm(endpoint, body);
+    }
   }
   posting_ = false;
-  WriteWholeFile(SurveyMarkerPath(), AsBytes("OK"));
+  MarkSurveySubmitted();
   accept();
 }
 

@@ -1,5 +1,6 @@
 // The feedback survey: asks whether the program is good and how to reach the user, posts the
-// answer to the maker's feedback endpoint and marks this computer so it is not asked again.
+// answer to the maker's feedback endpoint and marks this computer (jobs/survey_marker.h) so it
+// is not asked again.
 #pragma once
 
 #include <QDialog>
@@ -15,9 +16,6 @@ class WebClient;
 }
 
 namespace kelvrane::shell {
-
-// The data folder's "st.dat", which holds "OK" once the survey was submitted.
-Text SurveyMarkerPath();
 
 class SurveyDialog : public QDialog {
   Q_OBJECT

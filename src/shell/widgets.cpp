@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/platform.h"
+#include "shell/qt_text.h"
 
 namespace kelvrane::shell {
 
@@ -34,8 +35,9 @@ Hyperlink::Hyperlink(const QString& caption, const QString& target, const QStrin
   setFont(f);
   Paint(NormalColour());
   connect(this, &TransparentLabel::pressed, this, [this](Qt::MouseButton button, QPoint) {
-    if (button == Qt::LeftButton)
+    if (button == Qt::LeftButton) {
       Open();
+    }
   });
 }
 
@@ -48,8 +50,9 @@ void Hyperlink::Paint(const QColor& colour) {
 void Hyperlink::Open() {
   visited_ = true;
   Paint(VisitedColour());
-  if (!ShellOpen(Utf8ToGbk(target_.toStdString())) && !fallbackMessage_.isEmpty())
-    ShowMessage(Utf8ToGbk(fallbackMessage_.toStdString()));
+  if (!ShellOpen(GbkFromQString(target_)) && !fallbackMessage_.isEmpty()) {
+    ShowMessage(GbkFromQString(fallbackMessage_));
+  }
 }
 
 void Hyperlink::enterEvent(QEnterEvent* event) {

@@ -18,11 +18,13 @@ bool CurlReady() {
 
 bool AppendHeader(HeaderList& list, const char* line) {
   curl_slist* grown = curl_slist_append(list.get(), line);
-  if (grown == nullptr)
+  if (grown == nullptr) {
     return false;
+  }
   // curl_slist_append returns the head of the list, which only changes when it was empty.
-  if (!list)
+  if (!list) {
     list.reset(grown);
+  }
   return true;
 }
 
@@ -38,12 +40,16 @@ long PositiveOr(long value, long fallback) {
 
 }  // namespace
 
-TransferLimits::TransferLimits(CURL* easy, const FetchLimits& limits)
+TransferLimits::TransferLimits(CURL* easy, const FetchLimits& limits, BodyKind kind)
     : easy_(easy),
       stallLimit_(PositiveOr(limits.stallSeconds, kDefaultFetchLimits.stallSeconds)),
       averagingSpan_(PositiveOr(limits.averagingSeconds, kDefaultFetchLimits.averagingSeconds)),
       minBytesPerSecond_(
-          PositiveOr(limits.minBytesPerSecond, kDefaultFetchLimits.minBytesPerSecond)) {
+          PositiveOr(limits.minBytesPerSecond, kDefaultFetchLimits.minBytesPerSecond)),
+      maxBodyBytes_(static_cast<std::size_t>(LimitsOf(limits, kind).maxBytes)) {
+  const BodyLimits body = LimitsOf(limits, kind);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, body.totalSeconds);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body.maxBytes));
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
                    PositiveOr(limits.connectSeconds, kDefaultFetchLimits.connectSeconds));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -89,14 +95,17 @@ int TransferLimits::Check(curl_off_t movedBytes) {
 bool TransferLimits::TooSlow(Clock::time_point now, curl_off_t movedBytes) {
   // Samples a quarter second apart keep at most a few hundred of them for any span.
   constexpr auto kSamplingStep = std::chrono::milliseconds(250);
-  if (samples_.empty() || now - samples_.back().when >= kSamplingStep)
+  if (samples_.empty() || now - samples_.back().when >= kSamplingStep) {
     samples_.push_back({now, movedBytes});
-  while (samples_.size() >= 2 && now - samples_[1].when >= averagingSpan_)
+  }
+  while (samples_.size() >= 2 && now - samples_[1].when >= averagingSpan_) {
     samples_.pop_front();
+  }
   const Sample& start = samples_.front();
   const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(now - start.when);
-  if (span < averagingSpan_)
+  if (span < averagingSpan_) {
     return false;
+  }
   // moved / span < minimum, in whole bytes and milliseconds
   return (movedBytes - start.bytes) * 1000 < minBytesPerSecond_ * span.count();
 }
@@ -107,8 +116,9 @@ namespace {
 // encoding, so that curl never guesses a scheme for a bare host.
 bool AddressPartsAcceptable(std::string_view address) {
   const std::size_t schemeEnd = address.find("://");
-  if (schemeEnd == std::string_view::npos)
+  if (schemeEnd == std::string_view::npos) {
     return false;
+  }
   const std::string_view scheme = address.substr(0, schemeEnd);
   if (!SameIgnoringCase(scheme, "http") && !SameIgnoringCase(scheme, "https")) {
     return false;
@@ -118,8 +128,9 @@ bool AddressPartsAcceptable(std::string_view address) {
   const std::string_view authority = rest.substr(0, authorityEnd);
   const std::string_view object =
       authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
-  if (object.size() > kMaxObjectBytes)
+  if (object.size() > kMaxObjectBytes) {
     return false;
+  }
 
   std::string_view hostAndPort = authority;
   const std::size_t at = authority.rfind('@');
@@ -130,14 +141,16 @@ bool AddressPartsAcceptable(std::string_view address) {
     const std::string_view user = userInfo.substr(0, colon);
     const std::string_view password =
         colon == std::string_view::npos ? std::string_view{} : userInfo.substr(colon + 1);
-    if (user.size() > kMaxUserBytes || password.size() > kMaxUserBytes)
+    if (user.size() > kMaxUserBytes || password.size() > kMaxUserBytes) {
       return false;
+    }
   }
   std::string_view host = hostAndPort;
   if (!hostAndPort.empty() && hostAndPort.front() == '[') {
     const std::size_t close = hostAndPort.find(']');
-    if (close == std::string_view::npos)
+    if (close == std::string_view::npos) {
       return false;
+    }
     host = hostAndPort.substr(0, close + 1);
   } else {
     host = hostAndPort.substr(0, hostAndPort.find(':'));
@@ -149,15 +162,19 @@ bool AddressPartsAcceptable(std::string_view address) {
 
 UrlHandle ParseWebAddress(std::string_view address) {
   address = address.substr(0, address.find('#'));
-  if (address.find('\0') != std::string_view::npos)
+  if (address.find('\0') != std::string_view::npos) {
     return nullptr;
-  if (!AddressPartsAcceptable(address))
+  }
+  if (!AddressPartsAcceptable(address)) {
     return nullptr;
-  if (!CurlReady())
+  }
+  if (!CurlReady()) {
     return nullptr;
+  }
   UrlHandle url(curl_url());
-  if (!url)
+  if (!url) {
     return nullptr;
+  }
   const std::string text(address);
   if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
       CURLUE_OK) {

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -44,10 +45,12 @@ bool AppendHeader(HeaderList& list, const char* line);
 // for the stall limit (the time spent connecting does not count) or when bytes trickle at less
 // than one a second for that long; and giving up once the bytes moved over the last averaging
 // span, counted from the connection, average less than the minimum speed. A limit of 0 or less
-// stands for the default. Applied on construction; the object must outlive the transfer.
+// stands for the default. Also the total deadline and the size limit of the body's kind: an
+// answer that announces more than the limit is refused at once (the body callbacks stop one
+// that grows past it). Applied on construction; the object must outlive the transfer.
 class TransferLimits {
  public:
-  TransferLimits(CURL* easy, const FetchLimits& limits);
+  TransferLimits(CURL* easy, const FetchLimits& limits, BodyKind kind);
   TransferLimits(const TransferLimits&) = delete;
   TransferLimits& operator=(const TransferLimits&) = delete;
 
@@ -55,6 +58,8 @@ class TransferLimits {
   int Check(curl_off_t movedBytes);
   // Whether Check ended the transfer.
   bool GaveUp() const { return gaveUp_; }
+  // The most body bytes the transfer may bring.
+  std::size_t MaxBodyBytes() const { return maxBodyBytes_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -69,6 +74,7 @@ class TransferLimits {
   std::chrono::seconds stallLimit_;
   std::chrono::seconds averagingSpan_;
   curl_off_t minBytesPerSecond_;
+  std::size_t maxBodyBytes_;
   Clock::time_point lastMove_ = Clock::now();
   curl_off_t lastBytes_ = -1;
   // Byte counts since the connection, at least a sampling step apart, oldest first; the first

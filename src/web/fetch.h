@@ -1,14 +1,39 @@
 // Downloading a page or a file over HTTP or HTTPS.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/types.h"
 
 namespace kelvrane {
 
+// What a transfer brings: each kind has limits of its own.
+enum class BodyKind {
+  Text,     // a page-like text: an item page, a description document, a style sheet
+  Picture,  // a picture
+  Video,    // a main video: long, and far larger than a picture
+};
+
+// How far one transfer of a kind may go. A body that grows past maxBytes (counted after
+// libcurl's transfer decoding, which is what reaches memory) ends the transfer at once, and so
+// does an answer that announces more; totalSeconds bounds the whole transfer, connection and
+// redirects included. A value of 0 or less stands for the default.
+struct BodyLimits {
+  std::int64_t maxBytes = 0;
+  long totalSeconds = 0;
+};
+
+inline constexpr BodyLimits kDefaultTextLimits{16LL * 1024 * 1024, 120};
+inline constexpr BodyLimits kDefaultPictureLimits{50LL * 1024 * 1024, 600};
+inline constexpr BodyLimits kDefaultVideoLimits{2LL * 1024 * 1024 * 1024, 4 * 3600};
+
 // Give up on a connection after these limits; the body that arrived so far is kept. A value of
-// 0 or less stands for the default. These defaults are the program's time limits.
+// 0 or less stands for the default. These defaults are the program's time and size limits.
 struct FetchLimits {
   long connectSeconds = 60;
   long stallSeconds = 60;  // no byte arrived for this long
@@ -16,6 +41,9 @@ struct FetchLimits {
   // the last averagingSeconds is given up, so that a server cannot stretch one by trickling.
   long minBytesPerSecond = 1000;
   long averagingSeconds = 30;
+  BodyLimits text = kDefaultTextLimits;
+  BodyLimits picture = kDefaultPictureLimits;
+  BodyLimits video = kDefaultVideoLimits;
   // A PEM file of certificates trusted besides the system's (a test's own server); null: only
   // the system's.
   const char* extraTrustedCertificates = nullptr;
@@ -23,12 +51,33 @@ struct FetchLimits {
 
 inline constexpr FetchLimits kDefaultFetchLimits{};
 
+// Where the body of a large answer goes as it arrives, so that it is never held whole: takes
+// the next bytes, in order; false when they could not be kept, which ends the transfer.
+using BodySpill = std::function<bool(std::string_view bytes)>;
+
+// A transfer that has a spill holds its body in memory up to this many bytes. A body announced
+// larger goes to the spill from its first byte, one that grows larger from then on: piece by
+// piece as it arrives, none of it kept in memory.
+inline constexpr std::size_t kSpillBytes = 8u * 1024 * 1024;
+
+// Whether a request carries the cookies of the store that every fetch of the process shares,
+// and keeps the ones its answers set there. A withheld request sends no cookie and keeps none.
+enum class RequestCookies { Sent, Withheld };
+
+// The limits of one kind, with the defaults in place of values of 0 or less.
+BodyLimits LimitsOf(const FetchLimits& limits, BodyKind kind);
+
 struct FetchResult {
   Bytes body;                    // whatever arrived, whatever the status
   long status = 0;               // the final HTTP status, 0 when there was no answer
   bool complete = false;         // the transfer ran to its end: not broken off, no redirect refused
   bool timedOut = false;         // given up by one of the time limits
+  bool tooLarge = false;         // given up because the body grew or was announced past its limit
   std::string contentType = {};  // the final answer's Content-Type header, empty when it had none
+  // With a spill: the bytes handed over to it, none of which `body` holds then; 0 when the
+  // body stayed in memory. `head` holds the first bytes of a spilled body.
+  std::uint64_t spilledBytes = 0;
+  std::string head = {};
   // A whole answer arrived and its status was below 400.
   bool succeeded() const { return complete && status > 0 && status < 400; }
 };
@@ -38,8 +87,18 @@ struct FetchResult {
 // hosts up to 256 bytes and path and query up to 2048 bytes. Spaces and bytes outside ASCII go
 // out percent-encoded. Redirects are followed, cookies are kept for the whole process, the
 // proxy comes from the environment and https certificates are checked. A transfer that breaks
-// off or stalls gives the part that arrived.
-Bytes FetchBytes(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits);
+// off, stalls or grows past the size limit of its kind gives the part that arrived (never more
+// than that limit).
+Bytes FetchBytes(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits,
+                 RequestCookies cookies = RequestCookies::Sent, BodyKind kind = BodyKind::Text);
+
+// The "#HttpOnly_" prefix that marks a cookie line of a cookies file in the Netscape format.
+inline constexpr std::string_view kHttpOnlyCookiePrefix = "#HttpOnly_";
+
+// The cookie lines of a cookies file in the Netscape format, in file order, each without its line
+// end: lines of seven fields apart by tabs, holding no NUL byte; empty lines and comment lines
+// ("#" but for the "#HttpOnly_" prefix) are passed over.
+std::vector<std::string_view> NetscapeCookieLines(std::string_view netscapeText);
 
 // Adds the cookies of a cookies file in the Netscape format (what browsers' cookie-export tools
 // write: one cookie a line, seven fields apart by tabs; "#" starts a comment line, except the
@@ -47,7 +106,12 @@ Bytes FetchBytes(std::string_view address, const FetchLimits& limits = kDefaultF
 // shares. Gives how many cookies were taken; their values are never shown anywhere.
 int ImportCookies(std::string_view netscapeText);
 
+// Removes every cookie from the shared store: the imported ones and those that answers set.
+void ClearCookies();
+
 // As FetchBytes, also telling whether the answer was a success.
-FetchResult FetchChecked(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits);
+FetchResult FetchChecked(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits,
+                         RequestCookies cookies = RequestCookies::Sent,
+                         BodyKind kind = BodyKind::Text);
 
 }  // namespace kelvrane

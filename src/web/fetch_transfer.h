@@ -3,6 +3,7 @@
 // proxy from the environment, redirects, certificate checks and the time limits.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -12,10 +13,18 @@
 
 namespace kelvrane::web_detail {
 
+// Where a transfer's body goes: never more than maxBytes of it.
 struct BodySink {
   CURL* easy = nullptr;
   std::string* body = nullptr;
+  std::size_t maxBytes = 0;
   bool sized = false;
+  bool tooLarge = false;  // the body grew past maxBytes; the transfer was ended there
+  BodySpill spill;        // empty: the body stays in memory
+  std::uint64_t spilled = 0;
+  std::string head;  // the first bytes of a spilled body
+  bool spillFailed = false;
+  bool spillAll = false;  // every piece goes to the spill as it arrives
 };
 
 // Lives at one place from preparation to its end: curl keeps pointers into it.
@@ -29,10 +38,13 @@ struct Transfer {
 };
 
 // A transfer ready to run, or null when the address is refused or curl cannot be set up.
-std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchLimits& limits);
+std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchLimits& limits,
+                                          RequestCookies cookies, BodyKind kind,
+                                          BodySpill spill = {});
 
-// Takes the end of the transfer into its result: whether it ran to its end, the final status,
-// and the room of a body much shorter than announced given back.
+// Takes the end of the transfer into its result: whether it ran to its end, whether a time or
+// size limit ended it, the final status, and the room of a body much shorter than announced given
+// back.
 void EndTransfer(Transfer& transfer, CURLcode code);
 
 }  // namespace kelvrane::web_detail

@@ -27,8 +27,9 @@ bool PatternCompile(Pattern& pattern, std::string_view expression, bool caseSens
   try {
     auto compiled = std::make_unique<Pattern::Compiled>();
     boost::regex::flag_type flags = boost::regex::perl;
-    if (!caseSensitive)
+    if (!caseSensitive) {
       flags |= boost::regex::icase;
+    }
     compiled->expression.assign(expression.begin(), expression.end(), flags);
     compiled->caseSensitive = caseSensitive;
     pattern.set(std::move(compiled));
@@ -42,8 +43,9 @@ bool PatternCompile(Pattern& pattern, std::string_view expression, bool caseSens
 MatchList PatternFindAll(const Pattern& pattern, std::string_view t) {
   MatchList matches;
   const Pattern::Compiled* compiled = pattern.compiled();
-  if (t.empty() || compiled == nullptr)
+  if (t.empty() || compiled == nullptr) {
     return matches;
+  }
   const char* const text = t.data();
   const char* const end = text + t.size();
   try {
@@ -58,8 +60,9 @@ MatchList PatternFindAll(const Pattern& pattern, std::string_view t) {
       const std::size_t wholeStart = static_cast<std::size_t>(found[0].first - text);
       const std::size_t wholeEnd = static_cast<std::size_t>(found[0].second - text);
       // An empty match at the very start of the text ends the search.
-      if (wholeEnd == 0)
+      if (wholeEnd == 0) {
         break;
+      }
       Match match;
       match.parts.reserve(found.size());
       for (std::size_t i = 0; i < found.size(); ++i) {
@@ -83,11 +86,13 @@ MatchList PatternFindAll(const Pattern& pattern, std::string_view t) {
 }
 
 Text MatchText(const Match& match, std::string_view t) {
-  if (match.parts.empty() || !match.parts.front().matched)
+  if (match.parts.empty() || !match.parts.front().matched) {
     return {};
+  }
   const MatchPart& whole = match.parts.front();
-  if (whole.start > t.size())
+  if (whole.start > t.size()) {
     return {};
+  }
   return Text(t.substr(whole.start, whole.length));
 }
 

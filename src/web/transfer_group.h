@@ -36,6 +36,13 @@ class ConnectionPool {
   std::unique_ptr<Shared> shared_;
 };
 
+// Where a fetch queues behind the others of its group.
+enum class FetchPriority {
+  Ahead,   // before every fetch that waits (a text that the caller waits for)
+  InTurn,  // in the order added
+  Spare,   // only on a connection that nothing else waits for (a text wanted later)
+};
+
 // Fetches as FetchChecked does, many at a time: each address is queued, started in the order
 // given as soon as the connection limits allow, and its answer handed over when it ends. At
 // most `limits.total` answers are under way at once; a server that stalls holds up only the
@@ -56,13 +63,26 @@ class TransferGroup {
   TransferGroup(const TransferGroup&) = delete;
   TransferGroup& operator=(const TransferGroup&) = delete;
 
-  // Queues a fetch. A refused address ends at once with an empty result. A fetch `ahead` starts
-  // before those that were already waiting (a page that the caller waits for).
-  Ticket Add(std::string_view address, bool ahead = false);
+  // Queues a fetch of a body of the given kind, within that kind's limits. A refused address
+  // ends at once with an empty result. Among the fetches that wait, those of a higher priority
+  // start first, those of one priority in the order added.
+  // With a spill, a body past kSpillBytes goes to it as it arrives (FetchResult::spilledBytes).
+  Ticket Add(std::string_view address, FetchPriority priority = FetchPriority::InTurn,
+             RequestCookies cookies = RequestCookies::Sent, BodyKind kind = BodyKind::Text,
+             BodySpill spill = {});
+
+  // A fetch that still waits moves to the end of the fetches sent ahead; one under way or
+  // ended stays as it is.
+  void Promote(Ticket ticket);
+  // Ends a fetch that waits or is under way, unanswered: its end is never handed over, and what
+  // it spilled goes with it. An ended fetch's answer is dropped.
+  void Cancel(Ticket ticket);
 
   // Runs the fetches until at least one has ended and gives every one that has. Empty only
   // when nothing is queued or under way.
   std::vector<Ended> Wait();
+  // As Wait, but gives up waiting after about `milliseconds` (then often empty).
+  std::vector<Ended> WaitFor(int milliseconds);
 
   // Sends out what can be sent and takes in what has arrived, without waiting; gives every
   // fetch that has ended (often none).

@@ -36,12 +36,17 @@ constexpr std::size_t kReadChunkBytes = 2048;
 
 // Hands the answer over in pieces of at most 2048 bytes and lets the calling thread's window
 // handle its pending events after each piece, so that a window thread stays responsive.
+// The answer is held up to the text size limit; a longer one ends the transfer there.
 struct AnswerSink {
   std::string* body = nullptr;
+  std::size_t maxBytes = 0;
 };
 
 std::size_t ReceiveAnswer(char* data, std::size_t, std::size_t count, void* user) {
   auto* sink = static_cast<AnswerSink*>(user);
+  if (count > sink->maxBytes - sink->body->size()) {
+    return 0;
+  }
   try {
     for (std::size_t done = 0; done < count;) {
       const std::size_t piece = std::min(kReadChunkBytes, count - done);
@@ -67,18 +72,21 @@ struct RequestSpec {
 Bytes Perform(const WebClient::Root& root, const RequestSpec& spec) {
   Bytes answer;
   EasyHandle easy(curl_easy_init());
-  if (!easy)
+  if (!easy) {
     return answer;
-  AnswerSink sink{&answer.mutable_str()};
+  }
   CURL* h = easy.get();
   web_detail::SetWebRequest(h, spec.url, CURL_HTTP_VERSION_1_1, kAgent);
-  web_detail::TransferLimits transferLimits(h, root.limits);
+  web_detail::TransferLimits transferLimits(h, root.limits, BodyKind::Text);
+  AnswerSink sink{&answer.mutable_str(), transferLimits.MaxBodyBytes()};
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kReadChunkBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveAnswer);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  if (spec.headers != nullptr)
+  if (spec.headers != nullptr) {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, spec.headers);
+  }
   if (spec.post) {
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, spec.body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.size()));
@@ -106,8 +114,9 @@ struct HostAndPath {
 // Splits at the first "/": the host part before it, the request path "/" and what follows.
 HostAndPath SplitAtFirstSlash(const Text& address) {
   const int slash = TextFind(address, "/");
-  if (slash < 1)
+  if (slash < 1) {
     return {address, "/"};
+  }
   return {TextLeft(address, slash - 1), "/" + address.substr(static_cast<std::size_t>(slash))};
 }
 
@@ -116,16 +125,18 @@ HostAndPath SplitAtFirstSlash(const Text& address) {
 UrlHandle RequestAddress(std::string_view scheme, const Text& host, int port, const Text& path) {
   const std::string address = std::string(scheme) + host + ":" + std::to_string(port) + path;
   UrlHandle url = web_detail::ParseWebAddress(address);
-  if (!url)
+  if (!url) {
     return nullptr;
+  }
   char* parsedHost = nullptr;
   char* parsedUser = nullptr;
   const bool hostRead = curl_url_get(url.get(), CURLUPART_HOST, &parsedHost, 0) == CURLUE_OK;
   web_detail::CurlString hostText(parsedHost);
   const bool hasUser = curl_url_get(url.get(), CURLUPART_USER, &parsedUser, 0) == CURLUE_OK;
   web_detail::CurlString userText(parsedUser);
-  if (!hostRead || hasUser || !SameIgnoringCase(hostText.get(), host))
+  if (!hostRead || hasUser || !SameIgnoringCase(hostText.get(), host)) {
     return nullptr;
+  }
   return url;
 }
 
@@ -135,8 +146,9 @@ bool AppendHeaderLines(HeaderList& list, std::string_view lines) {
     const std::size_t end = lines.find("\r\n");
     const std::string line(lines.substr(0, end));
     lines = end == std::string_view::npos ? std::string_view{} : lines.substr(end + 2);
-    if (!line.empty() && !web_detail::AppendHeader(list, line.c_str()))
+    if (!line.empty() && !web_detail::AppendHeader(list, line.c_str())) {
       return false;
+    }
   }
   return true;
 }
@@ -159,17 +171,20 @@ struct PostTarget {
 Bytes PostTo(const WebClient::Root* root, const PostTarget& target, std::string_view body,
              std::string_view headerLines = {}, std::string_view userName = {},
              std::string_view password = {}) {
-  if (root == nullptr || !root->open)
+  if (root == nullptr || !root->open) {
     return {};
+  }
   UrlHandle url = RequestAddress(target.scheme, target.host, target.port, target.path);
-  if (!url)
+  if (!url) {
     return {};
+  }
   HeaderList headers;
   const bool headersAdded = headerLines.empty()
                                 ? web_detail::AppendHeader(headers, kFormContentType)
                                 : AppendHeaderLines(headers, headerLines);
-  if (!headersAdded || !AppendPostDefaults(headers))
+  if (!headersAdded || !AppendPostDefaults(headers)) {
     return {};
+  }
   RequestSpec spec;
   spec.url = url.get();
   spec.post = true;
@@ -181,6 +196,10 @@ Bytes PostTo(const WebClient::Root* root, const PostTarget& target, std::string_
 }
 
 }  // namespace
+
+Text FormEncoded(std::string_view value) {
+  return PercentEncoded(value, IsUnreservedByte);
+}
 
 WebClient::WebClient() : root_(std::make_shared<Root>()) {
   root_->open = web_detail::CurlReady();
@@ -195,8 +214,9 @@ WebClient::WebClient(std::shared_ptr<Root> root) : root_(std::move(root)) {}
 WebClient::~WebClient() = default;
 
 void WebClient::Release() {
-  if (root_)
+  if (root_) {
     root_->open = false;
+  }
   root_.reset();
 }
 
@@ -207,11 +227,13 @@ std::unique_ptr<WebClient> WebClient::Copy() const {
 Bytes WebClient::Get(std::string_view address) {
   try {
     const Text cleaned = TextReplace(address, "\\", "/");
-    if (!root_ || !root_->open)
+    if (!root_ || !root_->open) {
       return {};
+    }
     UrlHandle url = web_detail::ParseWebAddress(cleaned);
-    if (!url)
+    if (!url) {
       return {};
+    }
     RequestSpec spec;
     spec.url = url.get();
     return Perform(*root_, spec);
@@ -224,16 +246,19 @@ Bytes WebClient::PostForm(std::string_view address, std::string_view body) {
   try {
     const HostAndPath target = SplitAtFirstSlash(CleanAddress(address, kPlainPrefix));
     const TextList items = TextSplit(target.hostPart, ":");
-    if (items.empty() || items.size() > 2)
+    if (items.empty() || items.size() > 2) {
       return {};
+    }
     int port = kDefaultPort;
     if (items.size() == 2) {
       const double number = AsNumber(items[1]);
-      if (!std::isfinite(number) || number <= -1 || number >= 65536)
+      if (!std::isfinite(number) || number <= -1 || number >= 65536) {
         return {};
+      }
       port = static_cast<int>(number);
-      if (port == 0)
+      if (port == 0) {
         port = kDefaultPort;  // no port number: the service's own
+      }
     }
     return PostTo(root_.get(), {kPlainPrefix, items[0], port, target.path}, body);
   } catch (...) {
@@ -246,12 +271,15 @@ Bytes WebClient::PostSecure(std::string_view address, std::string_view body, int
                             std::string_view headerLines) {
   try {
     const HostAndPath target = SplitAtFirstSlash(CleanAddress(address, kSecurePrefix));
-    if (target.hostPart.empty() || TextFind(target.hostPart, ":") > 0)
+    if (target.hostPart.empty() || TextFind(target.hostPart, ":") > 0) {
       return {};
-    if (port <= 0)
+    }
+    if (port <= 0) {
       port = kDefaultSecurePort;
-    if (port > 65535)
+    }
+    if (port > 65535) {
       return {};
+    }
     return PostTo(root_.get(), {kSecurePrefix, target.hostPart, port, target.path}, body,
                   headerLines, userName, password);
   } catch (...) {

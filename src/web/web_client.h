@@ -9,6 +9,12 @@
 
 namespace kelvrane {
 
+// `value` as it goes into a form field: A-Z a-z 0-9 - . _ ~ as they are, every other byte as
+// "%" and two upper-case hex digits, so that "&", "=", "+" and "%" in the value stay in it.
+Text FormEncoded(std::string_view value);
+
+// The requests of this client end within the text limits of its FetchLimits, answers included.
+// Posts follow no redirects: a post goes to the address it names or nowhere.
 class WebClient {
  public:
   // Opens the client's own connection set-up (agent "cctv.mtv").

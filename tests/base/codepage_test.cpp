@@ -136,15 +136,17 @@ TEST(CodepageTest, NamesWithoutSeparatorsHoldNoneOnceConverted) {
       {"\x81\x81\\", "\x81\x81_"},  // a double-byte character, then a backslash of its own
       {"", ""},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(WithoutSeparators(c.name), c.expected) << testing::PrintToString(c.name);
+  }
 
   const std::string alphabet = "\\/a.\x80\x81\x95\xFF\xB0\xA1";
   std::mt19937 random(3);
   for (int round = 0; round < 20000; ++round) {
     std::string name;
-    for (std::size_t i = random() % 8; i > 0; --i)
+    for (std::size_t i = random() % 8; i > 0; --i) {
       name += alphabet[random() % alphabet.size()];
+    }
     const std::string converted = GbkToUtf8(WithoutSeparators(name));
     ASSERT_EQ(converted.find_first_of("\\/"), std::string::npos) << testing::PrintToString(name);
   }

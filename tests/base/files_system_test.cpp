@@ -1,5 +1,4 @@
-// What files do on Linux: a write that breaks off, pipes, the working folder, the data folder,
-// and links below a save folder.
+// What files do on Linux: a write that breaks off, pipes, and links below a save folder.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 
 #include "base/codepage.h"
 #include "base/files.h"
+#include "base/folder_lookup.h"
 #include "files_test_support.h"
 #include "support/file_faults.h"
 #include "support/system.h"
@@ -21,83 +21,101 @@ namespace {
 
 using namespace std::string_literals;
 
+// While it lives, writes past `bytes` in a file fail with EFBIG, as on a full disk, and SIGXFSZ
+// is ignored, so that such a write returns instead of ending the test program. The limit and
+// the signal's action are put back as they were.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    actionSet_ = ::sigaction(SIGXFSZ, &ignore, &previousAction_) == 0;
+    if (actionSet_ && ::getrlimit(RLIMIT_FSIZE, &previousLimit_) == 0) {
+      rlimit small = previousLimit_;
+      small.rlim_cur = bytes;
+      limitSet_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+  }
+  ~FileSizeLimit() {
+    if (limitSet_) {
+      ::setrlimit(RLIMIT_FSIZE, &previousLimit_);
+    }
+    if (actionSet_) {
+      ::sigaction(SIGXFSZ, &previousAction_, nullptr);
+    }
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  bool set() const { return limitSet_; }
+
+ private:
+  struct sigaction previousAction_ {};
+  rlimit previousLimit_{};
+  bool actionSet_ = false;
+  bool limitSet_ = false;
+};
+
 TEST_F(FilesTest, WriteThatBreaksOffIsNoSuccessAndLeavesNoFile) {
   // A file size limit makes the write fail part-way, as a full disk would.
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string big(10000, 'x');
-  const bool written = WriteWholeFile(Win("big.bin"), {big, big});
   Put("keep.txt", "");
-  const bool rewritten = WriteWholeFile(Win("keep.txt"), {big});
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  bool written = true;
+  bool rewritten = true;
+  {
+    const FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.set());
+    written = WriteWholeFile(Win("big.bin"), {big, big});
+    rewritten = WriteWholeFile(Win("keep.txt"), {big});
+  }
   EXPECT_FALSE(written);
   EXPECT_FALSE(fs::exists(Native("big.bin")));
   EXPECT_FALSE(rewritten);
   EXPECT_FALSE(fs::exists(Native("keep.txt")));  // its old content was gone with the truncation
 }
 
+// Below a save folder a write that breaks off part-way leaves what was there: nothing for a new
+// file, the old content for a rewrite, and no unfinished file beside them.
+TEST_F(FilesTest, WriteBelowThatBreaksOffKeepsWhatWasThere) {
+  fs::create_directory(Native("save"));
+  Put("save/详情.html", "hand-edited");
+  Put("save/small.csv", "old row");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> parts;
+    std::string left;  // the content afterwards; empty: no file
+  };
+  const std::string big(10000, 'x');
+  const std::vector<Case> cases = {
+      {"new file", "big.bin", {big, big}, ""},
+      {"rewrite", "详情.html", {big}, "hand-edited"},
+      {"rewrite that breaks off in a later part", "small.csv", {"header\r\n", big}, "old row"},
+  };
+  std::vector<FileError> errors;
+  {
+    const FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.set());
+    for (const Case& c : cases) {
+      errors.push_back(WriteWholeFileBelow(Win("save"), Win("save/" + c.file),
+                                           {c.parts.front(), c.parts.back()}));
+    }
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(errors[i], EFBIG);
+    EXPECT_EQ(fs::exists(Native("save/" + cases[i].file)), !cases[i].left.empty());
+    if (!cases[i].left.empty()) {
+      EXPECT_EQ(Get("save/" + cases[i].file), cases[i].left);
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(Native("save")), fs::directory_iterator()), 2);
+}
+
 TEST_F(FilesTest, ReadWholeFileOfAPipeGivesNothing) {
   // A named pipe is no file: it reads as nothing rather than waiting for a writer.
   ASSERT_EQ(::mkfifo(Native("pipe").c_str(), 0600), 0);
   EXPECT_TRUE(ReadWholeFile(Win("pipe")).empty());
-}
-
-using test::EnvironmentChange;
-using test::WorkingFolderChange;
-
-TEST_F(FilesTest, WorkingFolderIsTheCurrentDirectoryAsGbk) {
-  fs::create_directory(Native("工作"));
-  {
-    const WorkingFolderChange change(Native("工作"));
-    EXPECT_EQ(WorkingFolder(), Utf8ToGbk(Native("工作").string()));
-    // Relative paths are taken from there.
-    EXPECT_TRUE(WriteWholeFile("rel.txt", Bytes("r"s)));
-    EXPECT_TRUE(PathExists("rel.txt"));
-    EXPECT_TRUE(PathExists("*.txt"));
-  }
-  EXPECT_EQ(Get("工作/rel.txt"), "r");
-
-  // Longer than 260 bytes is normal on Linux and kept whole.
-  std::string deep = root_;
-  for (int i = 0; i < 8; ++i) {
-    deep += "/" + std::string(50, static_cast<char>('a' + i));
-  }
-  fs::create_directories(deep);
-  const WorkingFolderChange change(deep);
-  EXPECT_EQ(WorkingFolder(), deep);
-  EXPECT_GT(WorkingFolder().size(), 260u);
-}
-
-TEST_F(FilesTest, WindowsFolderIsThePerUserDataFolder) {
-  const std::string data = Native("data").string();
-  const EnvironmentChange xdg("XDG_DATA_HOME", data.c_str());
-  const Text folder = WindowsFolder();
-  EXPECT_EQ(folder, Utf8ToGbk(data + "/kelvrane") + "\\");
-  EXPECT_TRUE(fs::is_directory(data + "/kelvrane"));  // created on first use, with its parent
-  // Joined with "\\st.dat" the doubled backslash reads as one.
-  EXPECT_TRUE(WriteWholeFile(folder + "\\st.dat", Bytes("1"s)));
-  EXPECT_EQ(Get("data/kelvrane/st.dat"), "1");
-  EXPECT_EQ(WindowsFolder(), folder);
-}
-
-TEST_F(FilesTest, WindowsFolderFallsBackToHome) {
-  const std::string home = Native("home").string();
-  fs::create_directory(home);
-  const EnvironmentChange homeChange("HOME", home.c_str());
-  for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/data"}) {
-    SCOPED_TRACE(xdg == nullptr ? "unset" : xdg);
-    const EnvironmentChange xdgChange("XDG_DATA_HOME", xdg);
-    EXPECT_EQ(WindowsFolder(), Utf8ToGbk(home) + "/.local/share/kelvrane\\");
-    EXPECT_TRUE(fs::is_directory(home + "/.local/share/kelvrane"));
-  }
 }
 
 // Writes, reads and folders below a save folder: the save folder may be a link, but nothing
@@ -147,8 +165,9 @@ class FilesBelowTest : public FilesTest {
   void PlantFor(const Case& c) {
     fs::remove_all(Native("real"));
     fs::create_directory(Native("real"));
-    for (const auto& [plant, where] : c.planted)
+    for (const auto& [plant, where] : c.planted) {
       PlantAt(plant, where);
+    }
   }
   // What the folder outside holds: 1, the victim, unless something got through.
   std::ptrdiff_t OutsideEntries() const {
@@ -247,16 +266,18 @@ TEST_F(FilesBelowTest, RefusedAndFullFileSystemsGiveTheirErrors) {
   {
     fs::create_directory(Native("real/locked"));
     test::ReadOnlyFolder locked(Native("real/locked").string());
-    if (!locked.ready())
+    if (!locked.ready()) {
       GTEST_SKIP() << "read-only folder: " << locked.why();
+    }
     const FileError error = WriteWholeFileBelow(Save(), Below("locked/1.jpg"), {"x"});
     EXPECT_TRUE(error == EACCES || error == EROFS) << error;
     EXPECT_NE(MakeFolderBelow(Save(), Below("locked/job")), 0);
   }
   fs::create_directory(Native("real/small"));
   test::SmallDisk disk(Native("real/small").string(), 64 * 1024);
-  if (!disk.ready())
+  if (!disk.ready()) {
     GTEST_SKIP() << "full disk: " << disk.why();
+  }
   const std::string picture(40 * 1024, 'p');
   EXPECT_EQ(WriteWholeFileBelow(Save(), Below("small/1.jpg"), {picture}), 0);
   EXPECT_EQ(WriteWholeFileBelow(Save(), Below("small/2.jpg"), {picture}), ENOSPC);

@@ -1,5 +1,4 @@
-// What files do on Windows: the working folder, the data folder under %LOCALAPPDATA%, and the
-// levels below a save folder.
+// What files do on Windows: the levels below a save folder and links there.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 
 #include "base/codepage.h"
 #include "base/files.h"
+#include "base/folder_lookup.h"
 #include "files_test_support.h"
 #include "support/system.h"
 
@@ -18,31 +18,6 @@ namespace kelvrane {
 namespace {
 
 using namespace std::string_literals;
-
-using test::WorkingFolderChange;
-
-TEST_F(FilesTest, WorkingFolderIsTheCurrentDirectoryAsGbk) {
-  fs::create_directory(Native("工作"));
-  const WorkingFolderChange change(Native("工作"));
-  EXPECT_EQ(WorkingFolder(), Win("工作"));
-  // Relative paths are taken from there.
-  EXPECT_TRUE(WriteWholeFile("rel.txt", Bytes("r"s)));
-  EXPECT_TRUE(PathExists("rel.txt"));
-  EXPECT_TRUE(PathExists("*.txt"));
-  EXPECT_EQ(Get("工作/rel.txt"), "r");
-}
-
-TEST_F(FilesTest, WindowsFolderIsUnderTheLocalApplicationData) {
-  const test::EnvironmentChange local("LOCALAPPDATA", Native("appdata").string().c_str());
-  const Text folder = WindowsFolder();
-  EXPECT_EQ(folder, Win("appdata/Kelvrane") + "\\");
-  EXPECT_TRUE(
-      fs::is_directory(Native("appdata/Kelvrane")));  // created on first use, with its parent
-  // Joined with "\\st.dat" the doubled backslash reads as one.
-  EXPECT_TRUE(WriteWholeFile(folder + "\\st.dat", Bytes("1"s)));
-  EXPECT_EQ(Get("appdata/Kelvrane/st.dat"), "1");
-  EXPECT_EQ(WindowsFolder(), folder);
-}
 
 // Below a save folder every level is checked on the way down. Links are planted in a test of
 // their own: making one on Windows needs administrator rights or the developer mode.
@@ -130,8 +105,9 @@ TEST_F(FilesTest, LinksBelowASaveFolderAreNeverFollowed) {
            std::tuple{"outside/planted.txt", "save/job/详情.html", false},
        }) {
     const std::string why = PlantLink(Native(target), Native(at), folder);
-    if (!why.empty())
+    if (!why.empty()) {
       GTEST_SKIP() << why;
+    }
   }
   EXPECT_EQ(WriteWholeFileBelow(save, Win("save/linked/1.jpg"), {"new"}), ELOOP);
   EXPECT_EQ(WriteWholeFileBelow(save, Win("save/job/c.csv"), {"new"}), ELOOP);

@@ -1,5 +1,6 @@
 // A FolderLookup keeps the names of the folders it has looked in; whatever happens to a folder
-// between two questions, it answers as PathExistsBelow does.
+// between two questions, it answers as PathExistsBelow does. And the wildcard matching of a
+// last level.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/files.h"
+#include "base/folder_lookup.h"
 #include "files_test_support.h"
 
 namespace kelvrane {
@@ -47,6 +48,31 @@ TEST_F(FolderLookupTest, AnswersAsPathExistsBelowWhileTheFolderChanges) {
       EXPECT_EQ(lookup.PathExistsBelow(Win(), Win(pattern)), PathExistsBelow(Win(), Win(pattern)))
           << step.what << ": " << pattern;
     }
+  }
+}
+
+// The matches that every system's file search makes alike; '?' stands for one character, a
+// Chinese one included.
+TEST(NameMatchesWildcardsTest, StarsAndQuestionMarks) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"a?.jpg", "a1.jpg", true},  {"a?.jpg", "a12.jpg", false},
+      {"a?.jpg", "a.jpg", false},  {"*", "", true},
+      {"*", "任何名字.txt", true}, {"?", "详", true},
+      {"??", "详", false},         {"详*", "详情.html", true},
+      {"*.png", "x.jpg", false},   {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},    {"*c", "abcbc", true},
+      {"a**", "a", true},          {"x", "x", true},
+      {"x", "xx", false},          {"?情.html", "详情.html", true},
+      {"*?*", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameMatchesWildcards(c.pattern, c.name), c.matches)
+        << c.pattern << " against " << c.name;
   }
 }
 

@@ -315,8 +315,9 @@ TEST(SameIgnoringCaseTest, FoldsTheLettersOfSingleByteUnits) {
       a += alphabet[random() % alphabet.size()];
       b += alphabet[random() % alphabet.size()];
     }
-    if (random() % 2 == 0)
+    if (random() % 2 == 0) {
       b = TextUpper(a);
+    }
     ASSERT_EQ(SameIgnoringCase(a, b), TextUpper(a) == TextUpper(b))
         << testing::PrintToString(a) << " " << testing::PrintToString(b);
   }

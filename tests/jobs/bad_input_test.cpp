@@ -79,8 +79,9 @@ struct PageCase {
 
 std::string HugePage() {
   std::string huge;
-  while (huge.size() < 3'000'000)
+  while (huge.size() < 3'000'000) {
     huge += Utf8ToGbk("<p>宝贝详情，纯棉面料。</p>\r\n");
+  }
   return huge + "<img src=\"{{BASE}}/b/huge.jpg\"> http and no quote after it";
 }
 
@@ -151,8 +152,9 @@ TEST_F(BadInputTest, UnreachableHostsEverywhere) {
 }
 
 TEST_F(BadInputTest, LocatorWhoseCutFindsNothingIsSkipped) {
-  // Both markers stand in the page, but neither cut has anything after it.
-  shop_.Serve("/item.htm?id=1", "descUrl g_config.dynamicScript(\"");
+  // Both markers stand in the page, but neither cut has anything after it. The page names a
+  // picture that no phase fetches, so it counts as an item page.
+  shop_.Serve("/item.htm?id=1", "<img src=\"//x.test/a.png\">descUrl g_config.dynamicScript(\"");
   state_.SetText(TextControl::编辑框5, "kept");
   Run(shop_.Url("/item.htm?id=1"));
   EXPECT_EQ(state_.GetText(TextControl::编辑框5), "kept");
@@ -161,6 +163,36 @@ TEST_F(BadInputTest, LocatorWhoseCutFindsNothingIsSkipped) {
   EXPECT_EQ(FileTree(save_), (std::map<std::string, std::string>{{"1_Vantoq/", ""},
                                                                  {"1_Vantoq/主图及属性图/", ""}}));
   ExpectCleanEnd("no cut");
+}
+
+// Bytes that would drive a terminal (set its title, erase a line, move up a line) never reach
+// the style-sheet list or the picture log: a sheet or a sheet's picture that holds a control
+// character is no address, and nothing is fetched for it.
+TEST_F(BadInputTest, StyleSheetsAndSheetPicturesWithControlBytesAreRefused) {
+  const std::string drive = "\x1b]0;owned\x07\x1b[2K\x1b[1A";
+  shop_.ServePicture("/s/b.png");
+  shop_.Serve("/s/clean.css",
+              FillTemplate("a{background:url({{BASE}}/s/a" + drive +
+                               ".png)}\nb{background:url({{BASE}}/s/b.png)}",
+                           shop_.Base()),
+              200, "text/css");
+  shop_.Serve("/item.htm?id=1", FillTemplate("<link href=\"{{BASE}}/s/x" + drive +
+                                                 ".css\">"
+                                                 "<link href=\"{{BASE}}/s/y.css?" +
+                                                 drive +
+                                                 "\">"
+                                                 "<link href=\"{{BASE}}/s/z.css\t\">"
+                                                 "<link href=\"{{BASE}}/s/clean.css\">",
+                                             shop_.Base()));
+  Run(shop_.Url("/item.htm?id=1"));
+  ExpectCleanEnd("control bytes");
+
+  EXPECT_EQ(state_.GetText(TextControl::编辑框1), shop_.Url("/s/clean.css") + "\r\n\r\n");
+  EXPECT_EQ(state_.GetText(TextControl::编辑框3), shop_.Url("/s/b.png") + "\r\n");
+  EXPECT_EQ(shop_.Requests(),
+            (std::vector<std::string>{"/item.htm?id=1", "/s/clean.css", "/s/b.png"}));
+  EXPECT_EQ(ReadFileBytes(save_ / PathFromUtf8("1_Vantoq/其他图片/1.png")),
+            MockMarketplace::PictureBytes("/s/b.png"));
 }
 
 // Names from a hostile page: backslashes, encoded separators and a climbing item id.
@@ -201,7 +233,7 @@ TEST_P(HostilePageTest, NamesStayInsideTheSaveFolder) {
     EXPECT_EQ(tree.count(".._.._x_Vantoq/其他图片/1.png"), 1u);
   } else {
     for (const char* name :
-         {"a_.._.._x.jpg", "..%5C..%5Cy.jpg", "d_.._.._evil.gif", ".._.._c.png"}) {
+         {"a_.._.._x.jpg", "_.%5C..%5Cy.jpg", "d_.._.._evil.gif", "_._.._c.png"}) {
       EXPECT_EQ(tree.count(name), 1u) << name;
     }
   }
@@ -226,8 +258,9 @@ TEST_F(BadInputTest, MemoryRunningOutEndsTheJob) {
     JobSettings settings = QuickSettings();
     const std::string failing = shop_.Url(failingTarget);
     settings.fetch = [failing](std::string_view address, const FetchLimits& limits) {
-      if (address == failing)
+      if (address == failing) {
         throw std::bad_alloc();
+      }
       return FetchChecked(address, limits);
     };
     WindowState state;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/unfinished_files.h"
 #include "job_test_support.h"
+#include "jobs/file_names.h"
 #include "jobs/harvest_context.h"
 #include "jobs/harvest_steps.h"
 #include "jobs/job_folder.h"
@@ -29,8 +32,9 @@ using Tree = std::map<std::string, std::string>;
 // The names in a file tree, without the contents that would flood a failure message.
 std::vector<std::string> Names(const Tree& tree) {
   std::vector<std::string> names;
-  for (const auto& entry : tree)
+  for (const auto& entry : tree) {
     names.push_back(entry.first);
+  }
   return names;
 }
 
@@ -140,10 +144,12 @@ TEST_F(DataSafetyTest, NothingIsWrittenOrReadThroughALinkBelowTheSaveFolder) {
     EXPECT_EQ(Names(FileTree(root_ / "outside")), std::vector<std::string>{"victim.txt"});
     EXPECT_EQ(ReadFileBytes(root_ / "outside" / "victim.txt"), "victim");
     EXPECT_TRUE(fs::is_symlink(planted));
-    for (const std::string& file : c.saved)
+    for (const std::string& file : c.saved) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / "real" / file))) << file;
-    for (const std::string& file : c.lost)
+    }
+    for (const std::string& file : c.lost) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "real" / file))) << file;
+    }
     // The description copy never takes in what a link points at.
     EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::编辑框5)).find("victim"), std::string::npos);
   }
@@ -154,8 +160,9 @@ TEST(FileNameFitTest, LongNamesAreShortenedAndControlCharactersReplaced) {
   const std::string longStem(300, 'a');
   const std::string chinese = [] {
     std::string text;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
       text += "图";  // 3 bytes in UTF-8, 2 in GBK
+    }
     return text;
   }();
   struct Case {
@@ -230,8 +237,9 @@ class JobFailureTest : public DataSafetyTest {
   }
   std::size_t Written() const {
     std::size_t count = 0;
-    for (const auto& [name, bytes] : FileTree(root_ / "real"))
+    for (const auto& [name, bytes] : FileTree(root_ / "real")) {
       count += name.back() == '/' ? 0 : 1;
+    }
     return count;
   }
 
@@ -261,8 +269,9 @@ TEST_F(JobFailureTest, ReadOnlyFoldersAndFilesInTheWay) {
     std::optional<ReadOnlyFolder> locked;
     if (c.readOnly) {
       locked.emplace(blocked.string());
-      if (!locked->ready())
+      if (!locked->ready()) {
         GTEST_SKIP() << "read-only folder: " << locked->why();
+      }
     } else {
       std::ofstream(blocked) << "in the way";
     }
@@ -275,24 +284,105 @@ TEST_F(JobFailureTest, ReadOnlyFoldersAndFilesInTheWay) {
   }
 }
 
+// A disk of 64 KiB. Each write first looks at the free space, which must stay at least
+// JobBudgets::keepFreeBytes (磁盘空间不足); without that check, the writes that find the disk
+// full fail on their own (磁盘已满).
 TEST_F(JobFailureTest, FullDiskSavesWhatFitsAndReportsTheRest) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> keepFreeBytes;
+    std::size_t written;
+    std::vector<std::string> reasons;
+  };
+  const Case cases[] = {
+      {"the free-space check", JobBudgets{}.keepFreeBytes, 0, {8, "磁盘空间不足"}},
+      {"no free-space check", std::nullopt, 3, {5, "磁盘已满"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(save_);
+    fs::create_directories(save_);
+    SmallDisk disk(save_.string(), 64 * 1024);
+    if (!disk.ready()) {
+      GTEST_SKIP() << "full disk: " << disk.why();
+    }
+    ServeItem(8, 20000);
+    settings_.budgets.keepFreeBytes = c.keepFreeBytes;
+    const std::size_t before = recorder_.failures().size();
+    RunItem();
+    EXPECT_EQ(Label(), "新下载：" + std::to_string(c.written) + "个文件，失败：" +
+                           std::to_string(c.reasons.size()) + "个");
+    const std::vector<std::string> reasons = Reasons();
+    EXPECT_EQ(std::vector<std::string>(reasons.begin() + before, reasons.end()), c.reasons);
+    std::size_t written = 0;
+    for (const auto& [name, bytes] : FileTree(save_)) {
+      if (name.back() != '/') {
+        EXPECT_EQ(bytes.size(), 20000u) << name;  // no partial picture is left behind
+        ++written;
+      }
+    }
+    EXPECT_EQ(written, c.written);
+  }
+}
+
+// What writes of an ended run left unfinished is cleared by the next run that looks in the
+// folder, also when every file there is whole already and nothing is written.
+TEST_F(JobFailureTest, ReRunClearsTheLeftoversOfUnfinishedWrites) {
+  ServeItem(3, 100);
+  RunItem();
+  const Tree whole = FileTree(root_ / "real");
+  const fs::path pictures = root_ / "real" / "7_Vantoq" / PathFromUtf8("主图及属性图");
+  for (std::uint64_t bits : {1u, 2u}) {
+    std::ofstream(pictures / UnfinishedFileName(bits), std::ios::binary) << "part of 2.jpg";
+  }
+  ASSERT_EQ(FileTree(root_ / "real").size(), whole.size() + 2);
+  RunItem();
+  EXPECT_EQ(FileTree(root_ / "real"), whole);
+  EXPECT_EQ(Label(), "");  // nothing new
+}
+
+// A re-run on a disk that has since filled up cannot rewrite the local copy of the description
+// or the CSV: the hand-edited copy and the previous CSV stay as they were.
+TEST_F(JobFailureTest, RewritesOnAFullDiskKeepTheOldFiles) {
   fs::remove(save_);
   fs::create_directories(save_);
-  SmallDisk disk(save_.string(), 64 * 1024);
-  if (!disk.ready())
+  SmallDisk disk(save_.string(), 256 * 1024);
+  if (!disk.ready()) {
     GTEST_SKIP() << "full disk: " << disk.why();
-  ServeItem(8, 20000);
-  RunItem();
-  EXPECT_EQ(Label(), "新下载：3个文件，失败：5个");
-  EXPECT_EQ(Reasons(), std::vector<std::string>(5, "磁盘已满"));
-  std::size_t written = 0;
-  for (const auto& [name, bytes] : FileTree(save_)) {
-    if (name.back() != '/') {
-      EXPECT_EQ(bytes.size(), 20000u) << name;  // no partial picture is left behind
-      ++written;
+  }
+  // Writes that find the disk full, which the free-space check before each write would keep
+  // from starting on a disk this small.
+  settings_.budgets.keepFreeBytes = std::nullopt;
+  RunTaobao();
+  const std::string copy = "123_Vantoq/宝贝描述/详情.html";
+  const std::string csv = "123_Vantoq/123_Vantoqcsv.csv";
+  Tree before = FileTree(save_);
+  ASSERT_TRUE(before.contains(copy) && before.contains(csv))
+      << testing::PrintToString(Names(before));
+  before[copy] += "<p>hand-edited</p>";
+  std::ofstream(save_ / PathFromUtf8(copy), std::ios::binary) << before[copy];
+  {
+    // Fills what is left of the disk.
+    std::ofstream filler(save_ / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
     }
   }
-  EXPECT_EQ(written, 3u);
+  before["filler"] = FileTree(save_).at("filler");
+  const std::size_t failuresBefore = recorder_.failures().size();
+  RunTaobao();
+  EXPECT_EQ(FileTree(save_), before);
+  // The package pictures are fetched again and their rewrites fail too.
+  const std::vector<std::string> all = recorder_.failures();
+  const std::vector<std::string> failures(all.begin() + failuresBefore, all.end());
+  const std::string full = " (磁盘已满)";
+  for (const std::string& file : {std::string("\\详情.html"), std::string("\\123_Vantoqcsv.csv")}) {
+    EXPECT_EQ(
+        std::count_if(failures.begin(), failures.end(),
+                      [&](const std::string& failure) { return failure.ends_with(file + full); }),
+        1)
+        << file << testing::PrintToString(failures);
+  }
 }
 
 TEST_F(JobFailureTest, FailedFetchesAreReportedWithTheirReasons) {
@@ -337,8 +427,9 @@ TEST_F(JobFailureTest, ReRunsFillTheHolesAndAddNoCopies) {
     SCOPED_TRACE(run);
     RunItem();
     EXPECT_EQ(Label(), expectedLabel[run]);
-    if (run == 0)
+    if (run == 0) {
       shop_.ServePicture("/m/2.jpg");
+    }
   }
   const std::string pictures = "7_Vantoq/主图及属性图/";
   EXPECT_EQ(FileTree(root_ / "real"),

@@ -45,13 +45,7 @@ class HarvestJobTest : public ::testing::Test {
 
   void ServeTaobao() {
     shop_.Serve("/item.htm?id=123&ns=1", Page("taobao_item.html"));
-    shop_.Serve("/desc/tb.js", Page("taobao_desc.js"));
-    shop_.Serve("/css/item.css", Page("item.css"), 200, "text/css");
-    for (const char* picture :
-         {"/img/main1.jpg", "/img/main2.jpg", "/img/icon.png", "/img/bg.jpg", "/d/a.jpg",
-          "/d/b.gif", "/d/c.png", "/s/x1.png", "/s/x2.jpg", "/s/x3.gif", "/s/font.woff"}) {
-      shop_.ServePicture(picture);
-    }
+    ServeTaobaoItemParts(shop_);
   }
 
   std::string Page(const std::string& fixture) const {
@@ -73,8 +67,9 @@ class HarvestJobTest : public ::testing::Test {
   std::string Log() const { return GbkToUtf8(state_.GetText(TextControl::编辑框3)); }
   std::string LogOf(const std::vector<std::string>& targets) const {
     std::string log;
-    for (const auto& target : targets)
+    for (const auto& target : targets) {
       log += shop_.Url(target) + "\r\n";
+    }
     return log;
   }
 
@@ -143,8 +138,9 @@ TEST_F(HarvestJobTest, TaobaoItemWithSmartClassification) {
 TEST_F(HarvestJobTest, ProgressStaysOnTheBarWithManyStyleSheets) {
   for (const int sheets : {1, 13, 14, 300}) {
     std::string page;
-    for (int i = 0; i < sheets; ++i)
+    for (int i = 0; i < sheets; ++i) {
       page += "<link href=\"http://s.test/" + std::to_string(i) + ".css\">";
+    }
     JobSettings settings = settings_;
     settings.fetch = [page](std::string_view address, const FetchLimits&) {
       return FetchResult{Bytes(TextFind(address, ".css") > 0 ? "" : page), 200, true};
@@ -310,8 +306,9 @@ TEST_F(HarvestJobTest, NumberingAroundFilesAlreadyThere) {
 TEST_F(HarvestJobTest, TmallItem) {
   shop_.Serve("/item.htm?spm=a1&id=456&ns=1", Page("tmall_item.html"));
   shop_.Serve("/desc/tm.htm", Page("tmall_desc.htm"));
-  for (const char* picture : {"/tm/m1.jpg", "/t/d1.jpg", "/t/d2.png"})
+  for (const char* picture : {"/tm/m1.jpg", "/t/d1.jpg", "/t/d2.png"}) {
     shop_.ServePicture(picture);
+  }
   Run(shop_.Url("/item.htm?spm=a1&id=456&ns=1"));
 
   const Tree expected = {
@@ -339,19 +336,20 @@ std::string Stamp(const Moment& m) {
 }
 
 TEST_F(HarvestJobTest, AlibabaItemNamedByDateAndNumberedByDownload) {
-  shop_.Serve("/offer/789.html", Page("alibaba_item.html"));
+  // Neither "id=" nor an offer id in the address: the folder is named by the date and time.
+  shop_.Serve("/page/789.html", Page("alibaba_item.html"));
   shop_.Serve("/desc/1688.js", Page("alibaba_desc.js"));
   for (const char* picture : {"/ali/o1.jpg", "/a/p1.jpg", "/a/p2.jpg", "/a/p3.gif"}) {
     shop_.ServePicture(picture);
   }
   const Moment before = Now();
-  Run(shop_.Url("/offer/789.html"));
+  Run(shop_.Url("/page/789.html"));
   const Moment after = Now();
 
-  // No "id=" in the address: the folder is named by the date and time.
   std::string folder;
-  for (const auto& entry : fs::directory_iterator(save_))
+  for (const auto& entry : fs::directory_iterator(save_)) {
     folder = Utf8Of(entry.path().filename());
+  }
   EXPECT_TRUE(folder == Stamp(before) + "_Vantoq" || folder == Stamp(after) + "_Vantoq") << folder;
 
   const std::string f = folder + "/";
@@ -400,11 +398,97 @@ TEST_F(HarvestJobTest, FailedPageFetchStillRunsEveryPhase) {
   EXPECT_EQ(FileTree(save_), expected);
   EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 10, 20, 25, 50, 70, 90, 100, 0}));
   EXPECT_EQ(recorder_.buttonEnabled(), (std::vector<bool>{false, true}));
-  // The page is fetched for the first phases and again for the style sheets; both fail.
-  EXPECT_EQ(recorder_.counterLabels(), (std::vector<std::string>{"", "新下载：0个文件，失败：1个",
-                                                                 "新下载：0个文件，失败：2个"}));
-  EXPECT_EQ(recorder_.failures().size(), 2u);
+  // The page is fetched for the first phases and again for the style sheets; both fail, and
+  // the page counts as one failure.
+  EXPECT_EQ(recorder_.counterLabels(),
+            (std::vector<std::string>{"", "新下载：0个文件，失败：1个"}));
+  EXPECT_EQ(recorder_.failures().size(), 1u);
   EXPECT_EQ(Log(), "");
+}
+
+// An item page that could not be fetched, a login or verification page and a page without an
+// item each end as one failure of the item page that says which it was: the panel is
+// emptied of the earlier item's description and no data package is written.
+TEST_F(HarvestJobTest, ItemPageThatFailsSaysWhy) {
+  struct Case {
+    const char* name;
+    int status;        // 0: nothing served at the item address
+    std::string page;  // {{BASE}} filled in
+    FailureKind kind;
+    std::string reason;  // UTF-8
+    Tree tree;           // what is left in the save folder
+  };
+  const std::string login =
+      "<html><form id=\"login-form\"><input id=\"fm-login-id\"></form>"
+      "<img src=\"{{BASE}}/img/main1.jpg\"><link href=\"{{BASE}}/css/item.css\"></html>";
+  const Tree phaseFolders = {{"5_Vantoq/", ""}, {"5_Vantoq/主图及属性图/", ""}};
+  const std::vector<Case> cases = {
+      {"not found", 404, "<html>404</html>", FailureKind::PageNotLoaded, "HTTP 404", phaseFolders},
+      {"unreachable", 0, "", FailureKind::PageNotLoaded, "网络错误", phaseFolders},
+      {"login form", 200, login, FailureKind::LoginPage, "登录或验证页面", {}},
+      {"slider check",
+       200,
+       "<script>location.href='{{BASE}}/_____tmd_____/punish?x5secdata=1'</script>"
+       "<img src=\"{{BASE}}/img/main1.jpg\">",
+       FailureKind::LoginPage,
+       "登录或验证页面",
+       {}},
+      {"no item", 200, "<html><body>店铺首页</body></html>", FailureKind::NoItem, "页面中没有宝贝",
+       phaseFolders},
+  };
+  ServeTaobao();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(save_);
+    fs::create_directories(save_);
+    shop_.ClearRequests();
+    std::string address = shop_.Url("/shop.htm?id=5");
+    if (c.status == 0) {
+      address = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/shop.htm?id=5";
+    } else {
+      shop_.Serve("/shop.htm?id=5", Utf8ToGbk(FillTemplate(c.page, shop_.Base())), c.status);
+    }
+    WindowState state;
+    StateRecorder recorder(state);
+    std::vector<SaveFailure> listed;
+    state.AddListener([&listed](const StateChange& change) {
+      if (change.what == Changed::JobEnd) {
+        listed = change.failures;
+      }
+    });
+    state.SetText(TextControl::编辑框2, Utf8ToGbk(Utf8Of(save_)));
+    state.SetText(TextControl::编辑框5, "<p>earlier item</p>");
+    state.SetText(TextControl::编辑框4, Utf8ToGbk(address));
+    RunHarvestJob(state, settings_);
+
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].kind, c.kind);
+    EXPECT_EQ(GbkToUtf8(listed[0].reason), c.reason);
+    EXPECT_EQ(recorder.failures(), (std::vector<std::string>{address + " ->  (" + c.reason + ")"}));
+    EXPECT_EQ(GbkToUtf8(state.GetText(TextControl::透明标签4)), "新下载：0个文件，失败：1个");
+    EXPECT_EQ(state.GetText(TextControl::编辑框5), "");
+    EXPECT_EQ(FileTree(save_), c.tree);  // no CSV file, nothing from a login page
+    EXPECT_EQ(shop_.RequestCount("/img/main1.jpg"), 0);
+    EXPECT_EQ(shop_.RequestCount("/css/item.css"), 0);
+    EXPECT_EQ(recorder.buttonEnabled(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(recorder.progress().back(), 0);
+  }
+}
+
+// A picture that fails for the main pictures and again for the data package is one failure.
+TEST_F(HarvestJobTest, PictureThatFailsInTwoPhasesCountsOnce) {
+  ServeTaobao();
+  shop_.Remove("/img/main1.jpg");
+  state_.SetTicked(TickControl::选择框3, true);
+  RunTaobao();
+  const std::vector<std::string> told = recorder_.failures();
+  ASSERT_GE(told.size(), 3u);  // two files of the main pictures and the package's copy
+  for (const std::string& failure : told) {
+    EXPECT_TRUE(failure.starts_with(shop_.Url("/img/main1.jpg") + " -> ")) << failure;
+  }
+  EXPECT_TRUE(GbkToUtf8(state_.GetText(TextControl::透明标签4)).ends_with("，失败：1个"));
+  ASSERT_EQ(recorder_.jobEnds().size(), 1u);
+  EXPECT_EQ(recorder_.jobEnds()[0], (std::vector<std::string>{told[0]}));
 }
 
 TEST_F(HarvestJobTest, PictureThatFailsIsNotWrittenAndIsFetchedByTheNextRun) {
@@ -419,12 +503,16 @@ TEST_F(HarvestJobTest, PictureThatFailsIsNotWrittenAndIsFetchedByTheNextRun) {
   expected.erase("123_Vantoq/主图及属性图/3.jpg");
   EXPECT_EQ(FileTree(save_), expected);
   EXPECT_EQ(Log(), LogOf(kTaobaoLog));
-  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：9个文件，失败：2个");
+  // One address failed: each of its files is told, the address is counted and listed once.
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：9个文件，失败：1个");
   const std::string folder = Utf8Of(save_) + "\\123_Vantoq\\主图及属性图\\";
+  const std::string first = shop_.Url("/img/main1.jpg") + " -> " + folder + "1.jpg (HTTP 404)";
   EXPECT_EQ(recorder_.failures(),
             (std::vector<std::string>{
-                shop_.Url("/img/main1.jpg") + " -> " + folder + "1.jpg (HTTP 404)",
-                shop_.Url("/img/main1.jpg") + " -> " + folder + "3.jpg (HTTP 404)"}));
+                first, shop_.Url("/img/main1.jpg") + " -> " + folder + "3.jpg (HTTP 404)"}));
+  EXPECT_EQ(recorder_.jobEnds(), (std::vector<std::vector<std::string>>{{first}}));
+  // The job's end tells the files that the counter counted.
+  EXPECT_EQ(recorder_.filesWritten(), std::vector<int>{9});
 
   shop_.ServePicture("/img/main1.jpg");
   shop_.ClearRequests();

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "jobs/job_settings.h"
 #include "jobs/window_state.h"
+#include "support/mock_marketplace.h"
 #include "support/test_environment.h"
 
 namespace kelvrane::test {
@@ -57,6 +58,18 @@ inline std::map<std::string, std::string> FileTree(const std::filesystem::path& 
 }
 
 // Settings that fail fast: nothing in the tests waits long for a loopback answer.
+// Serves what the 淘宝 item fixture names besides its page: the description document, the style
+// sheet and every picture of the page, the description and the sheet.
+inline void ServeTaobaoItemParts(MockMarketplace& shop) {
+  shop.Serve("/desc/tb.js", FillTemplate(Fixture("taobao_desc.js"), shop.Base()));
+  shop.Serve("/css/item.css", FillTemplate(Fixture("item.css"), shop.Base()), 200, "text/css");
+  for (const char* picture :
+       {"/img/main1.jpg", "/img/main2.jpg", "/img/icon.png", "/img/bg.jpg", "/d/a.jpg", "/d/b.gif",
+        "/d/c.png", "/s/x1.png", "/s/x2.jpg", "/s/x3.gif", "/s/font.woff"}) {
+    shop.ServePicture(picture);
+  }
+}
+
 inline JobSettings QuickSettings() {
   JobSettings settings = DefaultJobSettings();
   settings.fetchLimits.connectSeconds = 2;
@@ -77,6 +90,15 @@ class StateRecorder {
   std::vector<std::string> counterLabels() const { return Copy(counters_); }  // UTF-8
   // "address -> path (reason)" for each failure a job reported, UTF-8 and as the job wrote them.
   std::vector<std::string> failures() const { return Copy(failures_); }
+  // For each job that ended, the failures it listed at its end, as failures() gives them.
+  std::vector<std::vector<std::string>> jobEnds() const { return Copy(jobEnds_); }
+  // For each job that ended, the number of files it said it wrote.
+  std::vector<int> filesWritten() const { return Copy(filesWritten_); }
+
+  static std::string FailureText(const SaveFailure& failure) {
+    return GbkToUtf8(failure.address) + " -> " + GbkToUtf8(failure.path) + " (" +
+           GbkToUtf8(failure.reason) + ")";
+  }
 
  private:
   template <class T>
@@ -95,20 +117,30 @@ class StateRecorder {
         buttonEnabled_.push_back(change.flag);
         break;
       case Changed::Text:
-        if (change.isAppend)
+        if (change.isAppend) {
           break;
-        if (change.text == TextControl::按钮2)
+        }
+        if (change.text == TextControl::按钮2) {
           captions_.push_back(GbkToUtf8(change.value));
-        if (change.text == TextControl::透明标签4)
+        }
+        if (change.text == TextControl::透明标签4) {
           counters_.push_back(GbkToUtf8(change.value));
+        }
         break;
       case Changed::Tick:
         break;
       case Changed::Failure:
-        failures_.push_back(GbkToUtf8(change.failure.address) + " -> " +
-                            GbkToUtf8(change.failure.path) + " (" +
-                            GbkToUtf8(change.failure.reason) + ")");
+        failures_.push_back(FailureText(change.failure));
         break;
+      case Changed::JobEnd: {
+        std::vector<std::string> failures;
+        for (const SaveFailure& failure : change.failures) {
+          failures.push_back(FailureText(failure));
+        }
+        jobEnds_.push_back(std::move(failures));
+        filesWritten_.push_back(change.filesWritten);
+        break;
+      }
     }
   }
 
@@ -118,15 +150,19 @@ class StateRecorder {
   std::vector<std::string> captions_;
   std::vector<std::string> counters_;
   std::vector<std::string> failures_;
+  std::vector<std::vector<std::string>> jobEnds_;
+  std::vector<int> filesWritten_;
 };
 
 // "新下载：1个文件", "新下载：2个文件" … up to `count`, after the empty label of a job start.
 inline std::vector<std::string> CounterSequence(int count, bool startsEmpty = true) {
   std::vector<std::string> labels;
-  if (startsEmpty)
+  if (startsEmpty) {
     labels.push_back("");
-  for (int i = 1; i <= count; ++i)
+  }
+  for (int i = 1; i <= count; ++i) {
     labels.push_back("新下载：" + std::to_string(i) + "个文件");
+  }
   return labels;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/data_folders.h"
 #include "base/files.h"
 #include "base/platform.h"
 #include "job_test_support.h"
@@ -41,8 +42,9 @@ class LauncherTest : public ::testing::Test {
   static void SetMarker(const std::optional<std::string>& content) {
     const Text path = TextJoin({WindowsFolder(), "\\st.dat"});
     std::filesystem::remove(NativePath(path));
-    if (content)
+    if (content) {
       WriteWholeFile(path, Bytes(*content));
+    }
   }
 
   DownloadLauncher MakeLauncher() {
@@ -95,8 +97,9 @@ TEST_F(LauncherTest, SubmittedSurveyIsNotOfferedAgain) {
     SetMarker(marker);
     events_.clear();
     DownloadLauncher launcher = MakeLauncher();
-    for (int press = 0; press < 3; ++press)
+    for (int press = 0; press < 3; ++press) {
       Press(launcher, "http://a.b/c.jpg");
+    }
     const bool shown = std::find(events_.begin(), events_.end(), "survey") != events_.end();
     EXPECT_EQ(shown, offered) << marker.value_or("(missing)");
   }
@@ -144,8 +147,9 @@ TEST_F(LauncherTest, RoutingReadsTheAddressAfterTheSurvey) {
         return true;
       });
   StateRecorder recorder(state_);
-  for (int press = 0; press < 3; ++press)
+  for (int press = 0; press < 3; ++press) {
     Press(launcher, "http://127.0.0.1:9/item.htm");
+  }
   ASSERT_TRUE(started);
   started();
   EXPECT_EQ(recorder.progress().front(), 50);

@@ -45,8 +45,9 @@ class CountingShop {
     server_.server().set_keep_alive_max_count(100000);
     server_.server().set_tcp_nodelay(true);  // answers leave at once, not after an ACK
     server_.Start();
-    for (int i = 1; i <= kPictures; ++i)
+    for (int i = 1; i <= kPictures; ++i) {
       page_ += "<img src=\"" + PictureUrl(i) + "\">\n";
+    }
   }
   std::string PictureUrl(int i) const {
     return server_.Url("/p/" + std::to_string(i) + ".jpg") + kQuery;
@@ -69,7 +70,10 @@ TEST(ManyPicturesTest, ThousandsOfPicturesKeepToTheConnectionLimitsAndAllLand) {
   state.SetText(TextControl::编辑框4, shop.ItemUrl());
   state.SetTicked(TickControl::选择框2, false);  // address names
   state.SetTicked(TickControl::选择框3, false);
-  RunHarvestJob(state, DefaultJobSettings());  // time limits a loaded machine never reaches
+  // Time limits a loaded machine never reaches, and room for every picture in one phase.
+  JobSettings settings = DefaultJobSettings();
+  settings.budgets.picturesPerPhase = kPictures;
+  RunHarvestJob(state, settings);
 
   EXPECT_EQ(GbkToUtf8(state.GetText(TextControl::透明标签4)),
             "新下载：" + std::to_string(kPictures) + "个文件");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/files.h"
+#include "base/folder_lookup.h"
 
 namespace kelvrane {
 namespace {
@@ -68,8 +68,9 @@ TEST(PendingNamesTest, FindsWhatTryingEveryNameFinds) {
       {"/top.*", Expect::NoMatch},
   };
   PendingNames index;
-  for (const std::string& path : paths)
+  for (const std::string& path : paths) {
     index.Add(path);
+  }
   const auto check = [&](bool all) {
     for (const PatternCase& c : cases) {
       const bool oneByOne = AnyMatchesOneByOne(paths, c.pattern);

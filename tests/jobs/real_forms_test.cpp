@@ -74,10 +74,12 @@ class RealFormsTest : public ::testing::TestWithParam<FormCase> {
     } else {
       Serve({"/item.htm?id=7", c.page, c.utf8PageContentType, true});
     }
-    for (const Document& document : c.documents)
+    for (const Document& document : c.documents) {
       Serve(document);
-    for (const std::string& picture : c.pictures)
+    }
+    for (const std::string& picture : c.pictures) {
       shop_.ServePicture(picture);
+    }
     state_.SetText(TextControl::编辑框4, Utf8ToGbk(shop_.Url("/item.htm?id=7")));
     RunHarvestJob(state_, QuickSettings());
   }
@@ -102,14 +104,17 @@ TEST_P(RealFormsTest, SavesTheFullPictures) {
   Run(c);
   Tree files = FileTree(save_ / "7_Vantoq" / PathFromUtf8(c.folder));
   // The local copy is compared where a case gives it.
-  if (!c.files.contains("详情.html"))
+  if (!c.files.contains("详情.html")) {
     files.erase("详情.html");
+  }
   std::string requests;
-  for (const std::string& target : shop_.Requests())
+  for (const std::string& target : shop_.Requests()) {
     requests += target + " ";
+  }
   EXPECT_EQ(files, Expected(c)) << "asked for: " << requests;
-  for (const auto& [name, bytes] : FileTree(root_))
+  for (const auto& [name, bytes] : FileTree(root_)) {
     EXPECT_EQ(name.rfind("save/", 0), 0u) << "wrote " << name;
+  }
 }
 
 const char kMain[] = "主图及属性图";
@@ -290,8 +295,9 @@ TEST_F(RealFormsTest, DataPackagePicturesFromTodaysGallery) {
          "<ul id=\"J_UlThumb\"><li><img data-src=\"//{{HOST}}/p/a.jpg_50x50.jpg\" "
          "src=\"//{{HOST}}/p/a.jpg_50x50.jpg_.webp\"></li></ul><li data-value=\"1:2\"><a "
          "style=\"background:url(//{{HOST}}/p/c.jpg_40x40q90.jpg) center;\"></a></li>"});
-  for (const char* picture : {"/p/a.jpg", "/p/c.jpg"})
+  for (const char* picture : {"/p/a.jpg", "/p/c.jpg"}) {
     shop_.ServePicture(picture);
+  }
   state_.SetText(TextControl::编辑框4, Utf8ToGbk(shop_.Url("/item.htm?id=7")));
   RunHarvestJob(state_, QuickSettings());
   EXPECT_EQ(

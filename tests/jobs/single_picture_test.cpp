@@ -51,6 +51,7 @@ TEST_F(SinglePictureTest, WebpFormSavesThePlainPicture) {
   EXPECT_EQ(recorder_.progress(), (std::vector<int>{50, 100}));
   EXPECT_EQ(recorder_.captions(), (std::vector<std::string>{"正在下载中……", "立即下载"}));
   EXPECT_EQ(recorder_.counterLabels(), std::vector<std::string>{"新下载：1个文件"});
+  EXPECT_EQ(recorder_.filesWritten(), std::vector<int>{1});
   EXPECT_TRUE(recorder_.buttonEnabled().empty());
 }
 
@@ -65,6 +66,7 @@ TEST_F(SinglePictureTest, ExistingFileIsNotFetchedAgain) {
   EXPECT_TRUE(shop_.Requests().empty());
   EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::透明标签4)), "新下载：5个文件");
   EXPECT_EQ(recorder_.progress(), (std::vector<int>{50, 100}));
+  EXPECT_EQ(recorder_.filesWritten(), std::vector<int>{0});
 }
 
 TEST_F(SinglePictureTest, FailedFetchWritesNothing) {
@@ -80,6 +82,7 @@ TEST_F(SinglePictureTest, FailedFetchWritesNothing) {
   shop_.ServePicture("/p/missing.gif");
   Run(shop_.Url("/p/missing.gif"));
   EXPECT_EQ(FileTree(save_).size(), 1u);
+  EXPECT_EQ(recorder_.filesWritten(), (std::vector<int>{0, 1}));
 }
 
 TEST_F(SinglePictureTest, AddressWithoutANameWritesNothing) {
@@ -125,8 +128,9 @@ TEST(SinglePictureWorkersTest, TwoQuickPressesStartTwoWorkers) {
   // Wait for both workers to finish: two idle captions.
   for (int i = 0; i < 2000; ++i) {
     const auto captions = recorder.captions();
-    if (std::count(captions.begin(), captions.end(), "立即下载") == 2)
+    if (std::count(captions.begin(), captions.end(), "立即下载") == 2) {
       break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // A write waits until the last worker's own write has let go of the state.

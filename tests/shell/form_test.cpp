@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "base/clock.h"
+#include "base/data_folders.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "jobs/address_box.h"
@@ -35,6 +36,32 @@ struct ExpectedControl {
   const char* kind;
   QRect geometry;
   QString text;
+};
+
+// A loopback server that keeps the Cookie header of the last request it was sent. Sent() makes
+// one download of a page from it and gives the cookies that download carried.
+class CookieRecorder {
+ public:
+  CookieRecorder() {
+    server_.server().Get(".*",
+                         [this](const httplib::Request& request, httplib::Response& response) {
+                           std::lock_guard lock(mutex_);
+                           header_ = request.get_header_value("Cookie");
+                           response.set_content("ok", "text/plain");
+                         });
+    server_.Start();
+  }
+
+  std::string Sent() {
+    FetchBytes(server_.Url("/item.htm?id=1"));
+    std::lock_guard lock(mutex_);
+    return header_;
+  }
+
+ private:
+  test::LoopbackServer server_;
+  std::mutex mutex_;
+  std::string header_;
 };
 
 QString Utf(const std::string& s) {
@@ -99,14 +126,18 @@ std::vector<ExpectedControl> ExpectedForm(const ShellSettings& s) {
 }
 
 QString TextOf(QWidget* w) {
-  if (auto* label = qobject_cast<QLabel*>(w))
+  if (auto* label = qobject_cast<QLabel*>(w)) {
     return label->text();
-  if (auto* edit = qobject_cast<QLineEdit*>(w))
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     return edit->text();
-  if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
+  }
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
     return edit->toPlainText();
-  if (auto* button = qobject_cast<QAbstractButton*>(w))
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     return button->text();
+  }
   return {};
 }
 
@@ -149,6 +180,9 @@ class FormTest : public QObject, public test::WindowUnderTest {
       return m;
     };
     options.pickCookiesFile = [this] { return Utf8ToGbk(cookiesToPick_); };
+    // The loopback server stands for a marketplace host.
+    options.jobSettings.marketplaceDomains = {"127.0.0.1", "taobao.com"};
+    options.jobSettings.secureMarketplaceHosts = false;  // it serves plain http
     QVERIFY(OpenWindow(options));
   }
 
@@ -235,24 +269,13 @@ class FormTest : public QObject, public test::WindowUnderTest {
     QCOMPARE(workersStarted_, 1);
   }
 
-  // "导入Cookie文件…" loads a Netscape cookies file into the cookie store of every fetch, tells
-  // how many cookies came or why none did, and remembers a file that gave cookies; the next
-  // window loads the remembered file at its start. No cookie value is ever shown.
+  // "导入Cookie文件…" loads the live cookies for the marketplaces of a cookies file into the
+  // cookie store, tells how many cookies came and how many were left out, or why none came and
+  // what to do, and remembers a file that gave cookies; the next window loads the remembered
+  // file at its start. A file that gives none changes nothing. No cookie value is ever shown.
   void importedCookiesFileIsSentRememberedAndLoadedAtStart() {
-    test::LoopbackServer server;
-    std::mutex mutex;
-    std::string cookieHeader;
-    server.server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(mutex);
-      cookieHeader = request.get_header_value("Cookie");
-      response.set_content("ok", "text/plain");
-    });
-    server.Start();
-    auto sentCookies = [&] {
-      FetchBytes(server.Url("/item.htm?id=1"));
-      std::lock_guard lock(mutex);
-      return cookieHeader;
-    };
+    CookieRecorder recorder;
+    auto sentCookies = [&] { return recorder.Sent(); };
     const std::filesystem::path folder = test::MakeTempFolder("cookies");
     auto write = [&](const char* name, const std::string& content) {
       std::ofstream(folder / name, std::ios::binary) << content;
@@ -261,12 +284,18 @@ class FormTest : public QObject, public test::WindowUnderTest {
     const std::string good = write("cookies.txt",
                                    "# Netscape HTTP Cookie File\n"
                                    "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tvalue-one\n"
-                                   "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\ttk\tvalue-two\n");
+                                   "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\ttk\tvalue-two\n"
+                                   "127.0.0.1\tFALSE\t/\tFALSE\t1600000000\tgone\tvalue-old\n"
+                                   "other.test\tFALSE\t/\tFALSE\t0\tx\tvalue-foreign\n");
     const std::string none = write("none.txt", "# Netscape HTTP Cookie File\nno cookie here\n");
+    const std::string foreign =
+        write("foreign.txt", "other.test\tFALSE\t/\tFALSE\t0\tx\tvalue-foreign\n");
     const std::string empty = write("empty.txt", "");
+    const std::string big = write("big.txt", "x");
+    std::filesystem::resize_file(big, kMostCookiesFileBytes + 1);
     const std::string missing = (folder / "missing.txt").string();
-    const QAction* importItem = window_->popupMenu()->actions().at(8);
-    QCOMPARE(importItem->text(), QStringLiteral("导入Cookie文件…"));
+    QAction* importItem = MenuItem("导入Cookie文件…");
+    QVERIFY(importItem);
 
     struct Case {
       std::string file;
@@ -278,12 +307,20 @@ class FormTest : public QObject, public test::WindowUnderTest {
         {folder.string(),
          "信息：|无法读取Cookie文件（文件为空或没有读取权限）：" + folder.string()},
         {empty, "信息：|无法读取Cookie文件（文件为空或没有读取权限）：" + empty},
-        {none, "信息：|Cookie文件中没有Netscape格式的Cookie：" + none},
+        {none,
+         "信息：|这个文件里没有Cookie。请用浏览器的Cookie导出扩展导出cookies.txt后再导入：" + none},
+        {foreign,
+         "信息：|这个文件里没有淘宝、天猫、1688的Cookie，未导入。请先在浏览器中登录，再用Cookie"
+         "导出扩展导出cookies.txt：" +
+             foreign},
+        {big,
+         "信息：|Cookie文件太大（超过10MB），未读取。请用浏览器的Cookie导出扩展导出cookies.txt：" +
+             big},
     };
     for (const Case& c : failures) {
       calls_ = test::RecordWindowCalls();
       cookiesToPick_ = c.file;
-      window_->popupMenu()->actions().at(8)->trigger();
+      importItem->trigger();
       QCOMPARE(calls_->Messages(), c.message.empty() ? std::vector<std::string>{}
                                                      : std::vector<std::string>{c.message});
       QVERIFY(RememberedCookiesFile().empty());
@@ -292,32 +329,94 @@ class FormTest : public QObject, public test::WindowUnderTest {
 
     calls_ = test::RecordWindowCalls();
     cookiesToPick_ = good;
-    window_->popupMenu()->actions().at(8)->trigger();
-    QCOMPARE(calls_->Messages(), std::vector<std::string>{"信息：|已导入2个Cookie：" + good});
+    importItem->trigger();
+    QCOMPARE(calls_->Messages(),
+             std::vector<std::string>{"信息：|已导入2个Cookie，另有1个不属于淘宝、天猫、1688的"
+                                      "Cookie未导入，1个已过期的Cookie未导入：" +
+                                      good});
     QCOMPARE(GbkToUtf8(RememberedCookiesFile()), good);
     const std::string header = sentCookies();
     QVERIFY2(header.find("sid=value-one") != std::string::npos, header.c_str());
     QVERIFY2(header.find("tk=value-two") != std::string::npos, header.c_str());
 
+    // A file whose cookies have all expired changes nothing: the live cookies stay, and so does
+    // the remembered file.
+    const std::string expired =
+        write("expired.txt", "127.0.0.1\tFALSE\t/\tFALSE\t1600000000\tsid\tvalue-old\n");
+    calls_ = test::RecordWindowCalls();
+    cookiesToPick_ = expired;
+    importItem->trigger();
+    QCOMPARE(calls_->Messages(),
+             std::vector<std::string>{"信息：|这个文件里的Cookie都已过期，未导入，原有的Cookie"
+                                      "照常使用。请在浏览器中重新登录后再导出cookies.txt：" +
+                                      expired});
+    QCOMPARE(GbkToUtf8(RememberedCookiesFile()), good);
+    const std::string afterExpired = sentCookies();
+    QVERIFY2(afterExpired.find("sid=value-one") != std::string::npos, afterExpired.c_str());
+
     // The next start loads the remembered file as it is then.
     write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tlater\tvalue-three\n");
     CloseWindow();  // keeps what the test left in the data folder
     init();
-    QVERIFY2(sentCookies().find("later=value-three") != std::string::npos, cookieHeader.c_str());
+    const std::string afterStart = sentCookies();
+    QVERIFY2(afterStart.find("later=value-three") != std::string::npos, afterStart.c_str());
     QCOMPARE(Control<QPlainTextEdit>("编辑框3")->toPlainText(), QString());
 
-    // A remembered file that has gone is named in the log at the start.
+    // A remembered file that has gone is named in the log at the first start, and not at the
+    // starts after it.
     std::filesystem::remove(good);
     CloseWindow();  // keeps what the test left in the data folder
     init();
     QCOMPARE(state_->GetText(TextControl::编辑框3),
              TextJoin({Gbk("找不到Cookie文件："), Utf8ToGbk(good), "\r\n"}));
     QCOMPARE(GbkToUtf8(RememberedCookiesFile()), good);
+    CloseWindow();
+    init();
+    QCOMPARE(state_->GetText(TextControl::编辑框3), Text());
+    QCOMPARE(GbkToUtf8(RememberedCookiesFile()), good);
 
     for (const std::string& shown : calls_->Messages()) {
-      for (const char* value : {"value-one", "value-two", "value-three"})
+      for (const char* value :
+           {"value-one", "value-two", "value-three", "value-old", "value-foreign"}) {
         QVERIFY2(shown.find(value) == std::string::npos, shown.c_str());
+      }
     }
+  }
+
+  // "停用Cookie文件" forgets the remembered file and empties the cookie store: no download
+  // sends a cookie any more, and the next start loads nothing.
+  void stoppingTheCookiesFileSendsNoCookieAndForgetsIt() {
+    CookieRecorder recorder;
+    auto sentCookies = [&] { return recorder.Sent(); };
+    const std::filesystem::path folder = test::MakeTempFolder("cookies");
+    const std::string file = (folder / "cookies.txt").string();
+    std::ofstream(file, std::ios::binary) << "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tvalue-one\n";
+    QAction* importItem = MenuItem("导入Cookie文件…");
+    QAction* stopItem = MenuItem("停用Cookie文件");
+    QVERIFY(importItem);
+    QVERIFY(stopItem);
+
+    calls_ = test::RecordWindowCalls();
+    stopItem->trigger();
+    QCOMPARE(calls_->Messages(), std::vector<std::string>{"信息：|没有在用的Cookie文件。"});
+
+    cookiesToPick_ = file;
+    importItem->trigger();
+    const std::string afterImport = sentCookies();
+    QVERIFY2(afterImport.find("sid=value-one") != std::string::npos, afterImport.c_str());
+
+    calls_ = test::RecordWindowCalls();
+    stopItem->trigger();
+    QCOMPARE(
+        calls_->Messages(),
+        std::vector<std::string>{"信息：|已停用Cookie文件，下载时不再发送其中的Cookie：" + file});
+    QCOMPARE(sentCookies(), std::string());
+    QVERIFY(RememberedCookiesFile().empty());
+
+    CloseWindow();
+    init();
+    QCOMPARE(sentCookies(), std::string());
+    QCOMPARE(state_->GetText(TextControl::编辑框3), Text());
   }
 
   void popupMenuItemsInOrder() {
@@ -329,9 +428,10 @@ class FormTest : public QObject, public test::WindowUnderTest {
       QVERIFY(action->isEnabled());
       QVERIFY(action->shortcut().isEmpty());
     }
-    QCOMPARE(captions, (QStringList{"打开作者淘宝店", "收藏作者淘宝店", "-", "打开官方网站",
-                                    "下载新版本", Utf(window_->settings().sponsorCaption), "-",
-                                    "使用帮助", "导入Cookie文件…", "关闭程序"}));
+    QCOMPARE(captions,
+             (QStringList{"打开作者淘宝店", "收藏作者淘宝店", "-", "打开官方网站", "下载新版本",
+                          Utf(window_->settings().sponsorCaption), "-", "批量下载…", "使用帮助",
+                          "导入Cookie文件…", "停用Cookie文件", "关闭程序"}));
   }
 
   void popupMenuOpensFromBackgroundCanvasAndGroupLabel() {
@@ -341,7 +441,7 @@ class FormTest : public QObject, public test::WindowUnderTest {
       Qt::MouseButton button;
       QPoint at;
     } openings[] = {
-        {nullptr, Qt::RightButton, {400, 200}},  // the window's background
+        {nullptr, Qt::RightButton, {20, 200}},  // the window's background
         {"画板1", Qt::RightButton, {10, 10}},
         {"透明标签9", Qt::LeftButton, {5, 5}},
     };
@@ -353,6 +453,23 @@ class FormTest : public QObject, public test::WindowUnderTest {
       QTest::mouseRelease(target, opening.button, {}, opening.at);
     }
     QVERIFY(calls_->Opened().empty());
+  }
+
+  // A right click in an edit box opens that box's own menu only, never the pop-up menu too.
+  void popupMenuStaysClosedOverTheEditBoxes() {
+    QMenu* menu = window_->popupMenu();
+    for (const char* box : {"编辑框1", "编辑框3", "编辑框5"}) {
+      QTest::mousePress(Control<QPlainTextEdit>(box)->viewport(), Qt::RightButton, {}, {5, 5});
+      QVERIFY2(!menu->isVisible(), box);
+      QTest::mouseRelease(Control<QPlainTextEdit>(box)->viewport(), Qt::RightButton, {}, {5, 5});
+    }
+    QTest::mousePress(Control("编辑框4"), Qt::RightButton, {}, {5, 5});
+    QVERIFY(!menu->isVisible());
+    QTest::mouseRelease(Control("编辑框4"), Qt::RightButton, {}, {5, 5});
+    // The background next to them still opens it.
+    QTest::mousePress(window_.get(), Qt::RightButton, {}, {20, 200});
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
   }
 
   void addressBoxRules_data() {
@@ -462,9 +579,13 @@ class FormTest : public QObject, public test::WindowUnderTest {
 
   void menuItemsOpenTheirTargets() {
     const ShellSettings& s = window_->settings();
-    const auto actions = window_->popupMenu()->actions();
-    for (int i : {0, 1, 3, 4, 5})
-      actions[i]->trigger();
+    for (const std::string& caption :
+         {std::string("打开作者淘宝店"), std::string("收藏作者淘宝店"), std::string("打开官方网站"),
+          std::string("下载新版本"), s.sponsorCaption}) {
+      QAction* item = MenuItem(caption);
+      QVERIFY2(item, caption.c_str());
+      item->trigger();
+    }
     QCOMPARE(calls_->Opened(),
              (std::vector<std::string>{s.storeAddress, s.storeFavoritesAddress, s.makerWebsite,
                                        s.sharePage, s.sponsorPage}));
@@ -499,10 +620,18 @@ class FormTest : public QObject, public test::WindowUnderTest {
     QTest::newRow("bare address onto the hint") << ""
                                                 << " a.b/item.htm?id=55\n"
                                                 << 0 << "http://a.b/item.htm?id=55";
-    QTest::newRow("into an address") << "http://a.b/c"
-                                     << "x" << 12 << "http://a.b/cx";
-    QTest::newRow("before the scheme") << "http://a.b/c"
-                                       << "http://d.e/" << 0 << "http://d.e/a.b/c";
+    QTest::newRow("text into an address") << "http://a.b/c"
+                                          << "x" << 12 << "http://a.b/cx";
+    // A link replaces the address, wherever it lands.
+    QTest::newRow("a link before the scheme") << "http://a.b/c"
+                                              << "http://d.e/" << 0 << "http://d.e/";
+    QTest::newRow("a second item link inside the first")
+        << "http://item.taobao.com/item.htm?id=604"
+        << "https://item.taobao.com/item.htm?id=605" << 10
+        << "https://item.taobao.com/item.htm?id=605";
+    QTest::newRow("a bare link after the address")
+        << "http://a.b/item.htm?id=1"
+        << "d.e/item.htm?id=2" << 24 << "http://d.e/item.htm?id=2";
   }
 
   void dropOntoTheAddressBox() {
@@ -511,14 +640,16 @@ class FormTest : public QObject, public test::WindowUnderTest {
     QFETCH(int, position);
     QFETCH(QString, after);
     auto* address = Control<QLineEdit>("编辑框4");
-    if (!before.isEmpty())
+    if (!before.isEmpty()) {
       state_->SetText(TextControl::编辑框4, Utf8ToGbk(before.toStdString()));
+    }
     QMimeData data;
     data.setText(dropped);
     // A point of the box where a drop lands at `position` of what it shows.
     QPoint at(0, address->height() / 2);
-    while (at.x() < address->width() && address->cursorPositionAt(at) < position)
+    while (at.x() < address->width() && address->cursorPositionAt(at) < position) {
       at.rx() += 1;
+    }
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(address, &enter);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -546,8 +677,9 @@ class FormTest : public QObject, public test::WindowUnderTest {
       window_->showMinimized();
       QTRY_VERIFY(window_->isMinimized());
     }
-    if (before.contains("hidden"))
+    if (before.contains("hidden")) {
       window_->hide();
+    }
     window_->OnTray(kTrayDoubleClick);
     QCOMPARE(window_->isVisible(), shownAfter);
     if (shownAfter) {
@@ -599,7 +731,9 @@ class FormTest : public QObject, public test::WindowUnderTest {
   void closeItemEndsTheProgramAlsoWhenHidden() {
     window_->OnTray(kTrayDoubleClick);
     QVERIFY(!window_->isVisible());
-    window_->popupMenu()->actions().last()->trigger();
+    QAction* closeItem = MenuItem("关闭程序");
+    QVERIFY(closeItem);
+    closeItem->trigger();
     QCOMPARE(programEnds_, 1);
     QVERIFY(!window_->isVisible());
   }

@@ -69,8 +69,9 @@ class InstanceTest : public QObject {
   void withoutDisplayTheProgramSaysSoInOneLine() {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
       env.remove(name);
+    }
     env.insert("XDG_RUNTIME_DIR", copies_->folder() + "/runtime");
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(KELVRANE_PATH), {});

@@ -53,8 +53,9 @@ class ProgramCopies {
   // How many lines of the log, from every copy so far, are `line`.
   int Count(const QString& line) const {
     QFile file(log_);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
       return 0;
+    }
     return QString::fromUtf8(file.readAll())
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
         .count(line);

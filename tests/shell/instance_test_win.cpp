@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "base/files.h"
+#include "base/data_folders.h"
 #include "instance_test_support.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
@@ -94,8 +94,9 @@ class InstanceTest : public QObject {
   void secondCopyRestoresTheWindowNamedInTheRegistry() {
     const UniqueWindow window(::CreateWindowExW(0, L"STATIC", L"first copy", WS_OVERLAPPEDWINDOW, 0,
                                                 0, 300, 200, nullptr, nullptr, nullptr, nullptr));
-    if (!window)
+    if (!window) {
       QSKIP("no display for a window of this process");
+    }
     ::ShowWindow(window.get(), SW_MINIMIZE);
     QVERIFY(::IsIconic(window.get()));
     const std::wstring name = SingleInstanceName(MainWindowTitle()).toStdWString();

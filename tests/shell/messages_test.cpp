@@ -1,4 +1,7 @@
 // Qt's own texts in Chinese, and message boxes wide enough for their caption.
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -42,17 +45,32 @@ class MessagesTest : public QObject {
     const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     QStringList captions;
     for (QAction* action : menu->actions()) {
-      if (!action->isSeparator())
+      if (!action->isSeparator()) {
         captions << action->text()
                         .section(QLatin1Char('\t'), 0, 0)
                         .section(QLatin1Char('('), 0, 0)
                         .remove(QLatin1Char('&'));
+      }
     }
-    for (const char* expected : {"剪切", "复制", "粘贴", "全选"})
+    for (const char* expected : {"剪切", "复制", "粘贴", "全选"}) {
       QVERIFY2(captions.contains(QString::fromUtf8(expected)), qPrintable(captions.join('|')));
+    }
     // Qt's own Chinese writes "undo" with the older of its two spellings.
     QVERIFY2(captions.contains(QStringLiteral("撤销")) || captions.contains(QStringLiteral("撤消")),
              qPrintable(captions.join('|')));
+  }
+
+  // The QQ number that a box shows when no QQ client opens the chat can be copied from it.
+  void messageTextCanBeSelected() {
+    const auto box = MakeMessageBox(Gbk("请在QQ中添加客服：12345678"), 0, {});
+    QVERIFY(box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    QVERIFY(box->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+  }
+
+  // The file dialogs' type column names a folder 文件夹, which Qt's translation lacks.
+  void fileDialogKindsAreChinese() {
+    const QFileIconProvider provider;
+    QCOMPARE(provider.type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
   }
 
   // A short message must not give a box so narrow that the title bar cuts the caption.

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "base/data_folders.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "shell/help.h"
@@ -15,6 +16,11 @@ using namespace kelvrane;
 using namespace kelvrane::shell;
 
 namespace {
+// The preview's first bytes: page HTML opened from a local file runs no script.
+constexpr const char* kScriptsBlocked =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src "
+    "'none'; form-action 'none'; base-uri 'none'\">";
+
 std::string ReadNative(const Text& path) {
   return ReadWholeFile(path).str();
 }
@@ -40,6 +46,8 @@ class PanelTest : public QObject, public test::WindowUnderTest {
   void previewWritesTheWrapperByteForByte_data() {
     QTest::addColumn<QByteArray>("panel");
     QTest::newRow("empty panel") << QByteArray();
+    QTest::newRow("scripts of the page")
+        << QByteArray("<script>alert(1)</script><img src=x onerror=\"alert(2)\">");
     QTest::newRow("gbk description")
         << QByteArray::fromStdString(Gbk("<p>宝贝描述</p>\r\n<img src=\"a.jpg\">"));
     QTest::newRow("bytes that are not gbk") << QByteArray("<i>\x81\xff\x80</i>");
@@ -49,8 +57,9 @@ class PanelTest : public QObject, public test::WindowUnderTest {
     QFETCH(QByteArray, panel);
     state_->SetText(TextControl::编辑框5, panel.toStdString());
     Button("按钮7")->click();
-    const std::string expected =
-        "<div style=\"width:790px;margin:0 auto;\">" + panel.toStdString() + "</div>";
+    const std::string expected = std::string(kScriptsBlocked) +
+                                 "<div style=\"width:790px;margin:0 auto;\">" +
+                                 panel.toStdString() + "</div>";
     QCOMPARE(ReadNative(PreviewPath()), expected);
     QCOMPARE(calls_->Opened(), std::vector<std::string>{GbkToUtf8(PreviewPath())});
     QVERIFY(GbkToUtf8(PreviewPath()).ends_with("temp_qvbo.html"));
@@ -62,7 +71,7 @@ class PanelTest : public QObject, public test::WindowUnderTest {
     state_->SetText(TextControl::编辑框5, "b");
     Button("按钮7")->click();
     QCOMPARE(ReadNative(PreviewPath()),
-             std::string("<div style=\"width:790px;margin:0 auto;\">b</div>"));
+             std::string(kScriptsBlocked) + "<div style=\"width:790px;margin:0 auto;\">b</div>");
     QCOMPARE(calls_->Opened().size(), std::size_t{2});
   }
 
@@ -98,6 +107,13 @@ class PanelTest : public QObject, public test::WindowUnderTest {
       QVERIFY2(content.str().find(part) != std::string::npos, part);
     }
 
+    // It covers the cookie import, failures with running again, and what closing does to a
+    // download.
+    for (const char* told :
+         {"导入Cookie文件…", "cookies.txt", "未能完成的下载",
+          "再次点击\"立即下载\"可补全缺少的文件", "打开的是登录或验证页面", "下载进行中关闭窗口"}) {
+      QVERIFY2(content.str().find(told) != std::string::npos, told);
+    }
     // The save folder starts where the program was started, not where it lives.
     QVERIFY(content.str().find("启动软件时所在的文件夹") != std::string::npos);
     QVERIFY(content.str().find("程序所在") == std::string::npos);
@@ -109,7 +125,7 @@ class PanelTest : public QObject, public test::WindowUnderTest {
     QCOMPARE(ReadNative(path), content.str());
     // The walk-through's pictures are written beside the page, which shows them.
     const auto pictures = HelpPictures();
-    QCOMPARE(pictures.size(), std::size_t{2});
+    QCOMPARE(pictures.size(), std::size_t{3});
     for (const HelpPicture& picture : pictures) {
       QVERIFY(picture.content.str().starts_with("\x89PNG"));
       QVERIFY(content.str().find("src=\"" + picture.name + "\"") != std::string::npos);
@@ -119,7 +135,9 @@ class PanelTest : public QObject, public test::WindowUnderTest {
     // pictures written again.
     std::filesystem::remove(NativePath(TextJoin({WindowsFolder(), pictures[0].name})));
     QVERIFY(WriteWholeFile(path, AsBytesOf("changed")));
-    window_->popupMenu()->actions().at(7)->trigger();
+    QAction* helpItem = MenuItem("使用帮助");
+    QVERIFY(helpItem);
+    helpItem->trigger();
     QTest::mousePress(window_->findChild<QWidget*>(QStringLiteral("透明标签8")), Qt::LeftButton);
     QCOMPARE(ReadNative(path), std::string("changed"));
     QVERIFY(!PathExists(TextJoin({WindowsFolder(), pictures[0].name})));

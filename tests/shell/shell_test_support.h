@@ -3,7 +3,9 @@
 // would show or open, and the main window as the tests open it.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QString>
 #include <QtTest>
 #include <filesystem>
@@ -94,6 +96,15 @@ class WindowUnderTest {
   template <class T = QWidget>
   T* Control(const char* name) const {
     return window_->findChild<T*>(QString::fromUtf8(name));
+  }
+  // The pop-up menu's item with the caption `caption` (UTF-8), or null.
+  QAction* MenuItem(const std::string& caption) const {
+    for (QAction* action : window_->popupMenu()->actions()) {
+      if (!action->isSeparator() && action->text() == QString::fromStdString(caption)) {
+        return action;
+      }
+    }
+    return nullptr;
   }
 
   std::unique_ptr<WindowState> state_;

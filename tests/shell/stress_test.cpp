@@ -36,8 +36,9 @@ class StressTest : public QObject {
     constexpr int kRounds = 4000;
     std::atomic<bool> done = false;
     std::string expectedLog;
-    for (int i = 0; i < kRounds; ++i)
+    for (int i = 0; i < kRounds; ++i) {
       expectedLog += "http://img/" + std::to_string(i) + ".jpg\r\n";
+    }
 
     std::thread worker([&] {
       for (int i = 0; i < kRounds; ++i) {
@@ -48,10 +49,12 @@ class StressTest : public QObject {
         state.SetText(TextControl::按钮2, i % 2 ? BusyCaption() : IdleCaption());
         state.SetButtonEnabled(i % 2 == 0);
         state.SetTicked(static_cast<TickControl>(i % 4), i % 3 != 0);
-        if (i % 50 == 0)
+        if (i % 50 == 0) {
           state.SetText(TextControl::编辑框5, "<p>" + std::to_string(i) + "</p>");
-        if (i % 10 == 0)
+        }
+        if (i % 10 == 0) {
           state.AppendToBox(TextControl::编辑框1, "a.css\r\n");
+        }
         // Reads from the worker as jobs do.
         (void)state.GetText(TextControl::编辑框2);
         (void)state.IsTicked(TickControl::选择框1);

@@ -9,6 +9,7 @@
 
 #include "base/files.h"
 #include "jobs/address_box.h"
+#include "jobs/survey_marker.h"
 #include "shell/main_window.h"
 #include "shell/survey.h"
 #include "shell_test_support.h"
@@ -50,8 +51,9 @@ class SurveyTest : public QObject {
   template <class T>
   static T* Child(QWidget* parent, const char* name) {
     T* child = parent->findChild<T*>(QString::fromUtf8(name));
-    if (!child)
+    if (!child) {
       qFatal("no control %s", name);
+    }
     return child;
   }
 
@@ -118,31 +120,39 @@ class SurveyTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("answer");  // the body after "nl=", empty when nothing is sent
+    QTest::addColumn<QString>("answer");  // the answer text, empty when nothing is sent
+    // The body as posted: the answer's GBK bytes percent-encoded.
+    QTest::addColumn<QByteArray>("sent");
     QTest::newRow("no option, no contact") << 0 << ""
                                            << ""
                                            << "本软件好用吗？"
-                                           << "";
+                                           << "" << QByteArray();
     QTest::newRow("no option") << 0 << " 12 "
                                << "12"
                                << "本软件好用吗？"
-                               << "";
+                               << "" << QByteArray();
     QTest::newRow("contact of spaces") << 1 << "   "
                                        << ""
                                        << "请输入您的联系方式哦！"
-                                       << "";
+                                       << "" << QByteArray();
     QTest::newRow("spaces removed") << 1 << "  12 34"
                                     << "1234"
                                     << ""
-                                    << "好用。1234";
+                                    << "好用。1234" << QByteArray("nl=%BA%C3%D3%C3%A1%A31234");
     QTest::newRow("not good") << 2 << "abc"
                               << "abc"
                               << ""
-                              << "不好用。abc";
-    QTest::newRow("full-width spaces trimmed at the ends") << 1 << "\u3000a\u3000b\u3000"
-                                                           << "a\u3000b"
-                                                           << ""
-                                                           << "好用。a\u3000b";
+                              << "不好用。abc" << QByteArray("nl=%B2%BB%BA%C3%D3%C3%A1%A3abc");
+    QTest::newRow("full-width spaces trimmed at the ends")
+        << 1 << "\u3000a\u3000b\u3000"
+        << "a\u3000b"
+        << ""
+        << "好用。a\u3000b" << QByteArray("nl=%BA%C3%D3%C3%A1%A3a%A1%A1b");
+    QTest::newRow("form characters in the contact")
+        << 1 << "a&b=c%d+e"
+        << "a&b=c%d+e"
+        << ""
+        << "好用。a&b=c%d+e" << QByteArray("nl=%BA%C3%D3%C3%A1%A3a%26b%3Dc%25d%2Be");
   }
 
   void submitChecksCleansAndPosts() {
@@ -151,12 +161,15 @@ class SurveyTest : public QObject {
     QFETCH(QString, shown);
     QFETCH(QString, message);
     QFETCH(QString, answer);
+    QFETCH(QByteArray, sent);
     auto calls = test::RecordWindowCalls();
     SurveyDialog survey(settings_, client_);
-    if (option == 1)
+    if (option == 1) {
       Child<QRadioButton>(&survey, "单选框1")->click();
-    if (option == 2)
+    }
+    if (option == 2) {
       Child<QRadioButton>(&survey, "单选框2")->click();
+    }
     Child<QLineEdit>(&survey, "编辑框1")->setText(typed);
     Child<QPushButton>(&survey, "按钮1")->click();
 
@@ -171,7 +184,7 @@ class SurveyTest : public QObject {
       QVERIFY(calls->Messages().empty());
       QCOMPARE(received_->count, 1);
       QCOMPARE(received_->target, std::string("/qvbo/qq.asp?j_z7wn=0123abcd"));
-      QCOMPARE(received_->body, "nl=" + Utf8ToGbk(answer.toStdString()));
+      QCOMPARE(received_->body, sent.toStdString());
       QCOMPARE(received_->contentType, std::string("application/x-www-form-urlencoded"));
       QCOMPARE(Marker(), std::string("OK"));
       QCOMPARE(survey.result(), int(QDialog::Accepted));
@@ -217,8 +230,9 @@ class SurveyTest : public QObject {
       }
     });
     answerer.start(10);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
       window.findChild<QPushButton*>(QStringLiteral("按钮2"))->click();
+    }
     answerer.stop();
     QVERIFY(held >= 0);
     QVERIFY2(held < 3000 + 2000, QByteArray::number(held));
@@ -243,8 +257,9 @@ class SurveyTest : public QObject {
     QCOMPARE(id.size(), std::size_t{32});
     QVERIFY(id.find_first_not_of("0123456789abcdef") == std::string::npos);
     const std::string machineId = ReadWholeFile("/etc/machine-id").str();
-    if (machineId.size() >= 32)
+    if (machineId.size() >= 32) {
       QVERIFY(machineId.substr(0, 32) != id);
+    }
   }
 
   // Every third accepted press offers the survey until it was submitted.
@@ -262,8 +277,9 @@ class SurveyTest : public QObject {
     options.showSurvey = [&] {
       ++surveys;
       offeredAt.push_back(presses);
-      if (submitOnNextSurvey)
+      if (submitOnNextSurvey) {
         WriteWholeFile(SurveyMarkerPath(), Bytes(std::string("OK")));
+      }
     };
     options.endProgram = [] {};
     MainWindow window(state, options);
@@ -276,8 +292,9 @@ class SurveyTest : public QObject {
     for (int i = 1; i <= 5; ++i) {
       presses = i;
       press("http://a.b/item.htm?id=1");
-      if (i == 2)
+      if (i == 2) {
         press(AddressPlaceholder());  // rejected: not counted
+      }
     }
     QCOMPARE(offeredAt, std::vector<int>{3});
     QCOMPARE(workers, 5);
@@ -287,8 +304,9 @@ class SurveyTest : public QObject {
     presses = 6;
     press("http://a.b/c.jpg");
     QCOMPARE(offeredAt, (std::vector<int>{3, 6}));
-    for (presses = 7; presses <= 12; ++presses)
+    for (presses = 7; presses <= 12; ++presses) {
       press("http://a.b/item.htm?id=1");
+    }
     QCOMPARE(surveys, 2);
     QCOMPARE(workers, 12);
   }
@@ -319,8 +337,9 @@ class SurveyTest : public QObject {
       }
     });
     closer.start(10);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
       button->click();
+    }
     closer.stop();
     QCOMPARE(seen, QStringLiteral("kelvrane::shell::SurveyDialog"));
     QCOMPARE(surveyOpenWhenStarted, (std::vector<bool>{false, false, false}));

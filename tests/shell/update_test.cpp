@@ -1,9 +1,15 @@
 // The update check at start against a version file on a loopback server.
+#include "settings.h"
 #include "shell/shell_settings.h"
 #include "shell/update_check.h"
 #include "shell_test_support.h"
 #include "silent_server.h"
 #include "support/loopback_server.h"
+#include "web/raw_listener.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 using namespace kelvrane;
 using namespace kelvrane::shell;
@@ -61,27 +67,76 @@ class UpdateTest : public QObject {
     QVERIFY(calls->Opened().empty());
   }
 
-  // A server that accepts and never answers holds up the start for the short limit only, under
-  // a wait cursor.
-  void silentServerIsGivenUpAfterTheLimit() {
+  // The check runs beside the window: the call returns at once, the window appears while the
+  // server keeps silent or sends for ever, and the check ends within its limits (64 bytes, 5
+  // seconds in all), announcing only a version file that fits them.
+  void checkRunsBesideTheWindowWithinItsLimits_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("silent server") << QByteArray() << false << false;
+    QTest::newRow("endless answer") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << true << false;
+    QTest::newRow("newer version, then endless bytes")
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\n6.1") << true << false;
+    QTest::newRow("newer version")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n6.1") << false << true;
+  }
+
+  void checkRunsBesideTheWindowWithinItsLimits() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, endless);
+    QFETCH(bool, announced);
     auto calls = test::RecordWindowCalls();
-    test::SilentServer server;
+    const std::size_t kEndless = std::numeric_limits<std::size_t>::max();
+    test::RawListener server(
+        answer.toStdString(),
+        endless ? test::RawListener::Trickle{4096, 0, kEndless} : test::RawListener::Trickle{});
+    test::SilentServer silent;
+    ShellSettings settings = DefaultShellSettings();
+    settings.versionFileAddress =
+        answer.isEmpty() ? silent.Url("/qvbo/var.txt") : server.Url("/qvbo/var.txt");
+    settings.downloadPage = "http://download.example/kelvrane";
+
+    std::optional<bool> finished;
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(StartUpdateCheck(settings, [&finished](bool a) { finished = a; }));
+    QVERIFY2(waited.elapsed() < 1000, QByteArray::number(waited.elapsed()));
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 8000);
+    QVERIFY2(waited.elapsed() < 5000 + 1500, QByteArray::number(waited.elapsed()));
+    QCOMPARE(*finished, announced);
+    QCOMPARE(calls->Messages().empty(), !announced);
+    QVERIFY(!QGuiApplication::overrideCursor());
+  }
+
+  // What reaches memory of an endless answer is at most the 64 bytes of the limit.
+  void endlessAnswerIsCutAtItsLimit() {
+    test::RawListener server(
+        "HTTP/1.1 200 OK\r\n\r\n",
+        test::RawListener::Trickle{4096, 0, std::numeric_limits<std::size_t>::max()});
     ShellSettings settings = DefaultShellSettings();
     QCOMPARE(settings.makerServerLimits.connectSeconds, 3L);
     QCOMPARE(settings.makerServerLimits.stallSeconds, 3L);
+    QCOMPARE(settings.makerServerLimits.text.maxBytes, std::int64_t{64});
+    QCOMPARE(settings.makerServerLimits.text.totalSeconds, 5L);
     settings.versionFileAddress = server.Url("/qvbo/var.txt");
-    QElapsedTimer waited;
-    waited.start();
-    QVERIFY(!CheckForUpdate(settings));
-    QVERIFY2(waited.elapsed() < 3000 + 2000, QByteArray::number(waited.elapsed()));
-    QCOMPARE(server.CursorWhenAsked(), std::optional(Qt::WaitCursor));
-    QVERIFY(!QGuiApplication::overrideCursor());
-    QVERIFY(calls->Messages().empty());
+    const FetchResult answer =
+        FetchChecked(settings.versionFileAddress, settings.makerServerLimits);
+    QVERIFY(answer.tooLarge);
+    QVERIFY(answer.body.size() <= 64);
+    QVERIFY(FetchNewestVersion(settings).empty());
   }
 
   void defaultAddressIsTheMakersVersionFile() {
     const ShellSettings settings = DefaultShellSettings();
-    QVERIFY(settings.versionFileAddress.starts_with("http://"));
+    // Over https unless the build says the maker's server has none.
+    const std::string server = std::string(settings::kMakerScheme) + "://";
+    QVERIFY(server == "https://" || server == "http://");
+    QVERIFY(settings.versionFileAddress.starts_with(server));
+    QVERIFY(settings.feedbackEndpoint.starts_with(server));
     QVERIFY(settings.versionFileAddress.ends_with("/qvbo/var.txt"));
     QVERIFY(settings.feedbackEndpoint.ends_with("/qvbo/qq.asp?j_z7wn="));
   }

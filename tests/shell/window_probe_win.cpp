@@ -24,8 +24,9 @@ namespace {
 HWND WaitForWindow(const std::wstring& title, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
     const HWND window = ::FindWindowW(nullptr, title.c_str());
-    if (window != nullptr && ::IsWindowVisible(window))
+    if (window != nullptr && ::IsWindowVisible(window)) {
       return window;
+    }
     QThread::msleep(100);
   }
   return nullptr;
@@ -43,8 +44,9 @@ bool HasDrawing(const QImage& image) {
   const QRgb first = image.pixel(0, 0);
   for (int y = 0; y < image.height(); y += 7) {
     for (int x = 0; x < image.width(); x += 7) {
-      if (image.pixel(x, y) != first)
+      if (image.pixel(x, y) != first) {
         return true;
+      }
     }
   }
   return false;
@@ -68,8 +70,9 @@ int main(int argc, char** argv) {
   const std::wstring title = MainWindowTitle().toStdWString();
   const HWND window = WaitForWindow(title, 90);
   check(window != nullptr, "a window with the main window's title is on screen");
-  if (window == nullptr)
+  if (window == nullptr) {
     return 1;
+  }
   check(TitleOf(window) == title, "its title is the main window title");
   RECT client{};
   ::GetClientRect(window, &client);

@@ -53,8 +53,9 @@ inline CsvRecords ReadCsv(std::string_view text) {
         field += text[i++];
       }
       fieldStarted = true;
-      if (i < text.size() && text[i] != ',' && text[i] != '\r')
+      if (i < text.size() && text[i] != ',' && text[i] != '\r') {
         out.wellFormed = false;
+      }
       continue;
     }
     if (c == ',') {
@@ -64,15 +65,17 @@ inline CsvRecords ReadCsv(std::string_view text) {
       endRecord();
       i += 2;
     } else {
-      if (c == '"')
+      if (c == '"') {
         out.wellFormed = false;
+      }
       field += c;
       fieldStarted = true;
       ++i;
     }
   }
-  if (fieldStarted || !record.empty())
+  if (fieldStarted || !record.empty()) {
     endRecord();
+  }
   return out;
 }
 

@@ -23,8 +23,9 @@ HeldFile::HeldFile(const std::filesystem::path& path, Holder holder)
 }
 
 HeldFile::~HeldFile() {
-  if (handle_ >= 0)
+  if (handle_ >= 0) {
     ::close(static_cast<int>(handle_));
+  }
 }
 
 #if defined(__linux__)
@@ -40,8 +41,9 @@ std::string Failed(const char* what) {
 ReadOnlyFolder::ReadOnlyFolder(std::string folder) : folder_(std::move(folder)) {
   if (::geteuid() != 0) {
     chmodded_ = ::chmod(folder_.c_str(), 0555) == 0;
-    if (!chmodded_)
+    if (!chmodded_) {
       why_ = Failed("chmod");
+    }
     return;
   }
   if (::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
@@ -50,15 +52,18 @@ ReadOnlyFolder::ReadOnlyFolder(std::string folder) : folder_(std::move(folder)) 
     return;
   }
   mounted_ = true;
-  if (::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+  if (::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
     why_ = Failed("read-only remount");
+  }
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {
-  if (mounted_)
+  if (mounted_) {
     ::umount2(folder_.c_str(), MNT_DETACH);
-  if (chmodded_)
+  }
+  if (chmodded_) {
     ::chmod(folder_.c_str(), 0755);
+  }
 }
 
 SmallDisk::SmallDisk(std::string folder, std::size_t bytes) : folder_(std::move(folder)) {
@@ -75,8 +80,9 @@ SmallDisk::SmallDisk(std::string folder, std::size_t bytes) : folder_(std::move(
 }
 
 SmallDisk::~SmallDisk() {
-  if (mounted_)
+  if (mounted_) {
     ::umount2(folder_.c_str(), MNT_DETACH);
+  }
 }
 
 #else

@@ -20,8 +20,9 @@ HeldFile::HeldFile(const std::filesystem::path& path, Holder holder)
 }
 
 HeldFile::~HeldFile() {
-  if (valid_)
+  if (valid_) {
     ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  }
 }
 
 ReadOnlyFolder::ReadOnlyFolder(std::string folder)

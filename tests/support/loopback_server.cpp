@@ -13,14 +13,16 @@ LoopbackServer::~LoopbackServer() {
 
 void LoopbackServer::Start() {
   port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0)
+  if (port_ <= 0) {
     throw std::runtime_error("loopback server could not bind");
+  }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // The listening loop sets is_running() once it accepts connections; the socket is bound
   // already, so a client that comes earlier waits in the backlog.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!server_->is_running() && std::chrono::steady_clock::now() < giveUp)
+  while (!server_->is_running() && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void LoopbackServer::Stop() {
@@ -42,8 +44,9 @@ std::string LoopbackServer::Url(std::string_view path) const {
 
 int UnusedLoopbackPort() {
   const NativeSocket fd = OpenTcpSocket();
-  if (fd == kNoSocket)
+  if (fd == kNoSocket) {
     return 9;
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -1,12 +1,14 @@
 #include "support/mock_marketplace.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace kelvrane::test {
 
 MockMarketplace::MockMarketplace() {
   server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     requests_.push_back(request.target);
     const auto found = answers_.find(request.target);
     if (found == answers_.end()) {
@@ -14,8 +16,15 @@ MockMarketplace::MockMarketplace() {
       response.set_content(NotFoundBody(), "text/html");
       return;
     }
-    response.status = found->second.status;
-    response.set_content(found->second.body, found->second.contentType.c_str());
+    const Answer answer = found->second;
+    if (answer.delayMs > 0) {
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+      lock.lock();
+      requests_.push_back("answered " + request.target);
+    }
+    response.status = answer.status;
+    response.set_content(answer.body, answer.contentType.c_str());
   });
   server_.Start();
 }
@@ -35,17 +44,23 @@ std::string MockMarketplace::Url(std::string_view target) const {
 void MockMarketplace::Serve(std::string_view target, std::string body, int status,
                             std::string contentType) {
   std::lock_guard lock(mutex_);
-  answers_[std::string(target)] = Answer{std::move(body), status, std::move(contentType)};
+  answers_[std::string(target)] = Answer{std::move(body), status, std::move(contentType), 0};
 }
 
 void MockMarketplace::ServePicture(std::string_view target) {
   Serve(target, PictureBytes(target), 200, "image/jpeg");
 }
 
+void MockMarketplace::ServePictureLate(std::string_view target, int delayMs) {
+  std::lock_guard lock(mutex_);
+  answers_[std::string(target)] = Answer{PictureBytes(target), 200, "image/jpeg", delayMs};
+}
+
 void MockMarketplace::Remove(std::string_view target) {
   std::lock_guard lock(mutex_);
-  if (const auto found = answers_.find(target); found != answers_.end())
+  if (const auto found = answers_.find(target); found != answers_.end()) {
     answers_.erase(found);
+  }
 }
 
 std::string MockMarketplace::PictureBytes(std::string_view target) {

@@ -32,6 +32,9 @@ class MockMarketplace {
              std::string contentType = "text/html; charset=GBK");
   // Answers GET `target` with PictureBytes(target).
   void ServePicture(std::string_view target);
+  // As ServePicture, after a wait of `delayMs`; when the answer goes out, "answered " + target
+  // joins the requests, so that they show what was asked for while it was held.
+  void ServePictureLate(std::string_view target, int delayMs);
   // Forgets `target`: it is answered with 404 again.
   void Remove(std::string_view target);
 
@@ -51,6 +54,7 @@ class MockMarketplace {
     std::string body;
     int status = 200;
     std::string contentType;
+    int delayMs = 0;
   };
 
   mutable std::mutex mutex_;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 extern char** environ;
@@ -49,9 +51,11 @@ long Receive(NativeSocket socket, char* buffer, std::size_t size) {
   return static_cast<long>(::recv(socket, buffer, size, 0));
 }
 
-int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-               const std::filesystem::path& folder, const std::filesystem::path& outPath,
-               const std::filesystem::path& errPath) {
+StartedProgram::StartedProgram(const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments,
+                               const std::filesystem::path& folder,
+                               const std::filesystem::path& outPath,
+                               const std::filesystem::path& errPath) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -67,15 +71,48 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
   }
   argv.push_back(nullptr);
   pid_t pid = 0;
-  int result = -1;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-      result = WEXITSTATUS(status);
-    }
+    process_ = pid;
   }
   posix_spawn_file_actions_destroy(&actions);
-  return result;
+}
+
+StartedProgram::~StartedProgram() {
+  if (started() && !waited_) {
+    End();
+    Wait();
+  }
+}
+
+void StartedProgram::End() {
+  if (started() && !waited_) {
+    ::kill(static_cast<pid_t>(process_), SIGKILL);
+  }
+}
+
+void StartedProgram::Interrupt() {
+  if (started() && !waited_) {
+    ::kill(static_cast<pid_t>(process_), SIGINT);
+  }
+}
+
+int StartedProgram::Wait() {
+  if (started() && !waited_) {
+    int status = 0;
+    pid_t got = 0;
+    do {
+      got = ::waitpid(static_cast<pid_t>(process_), &status, 0);
+    } while (got < 0 && errno == EINTR);
+    waited_ = true;
+    status_ = got == static_cast<pid_t>(process_) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return status_;
+}
+
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::filesystem::path& folder, const std::filesystem::path& outPath,
+               const std::filesystem::path& errPath) {
+  return StartedProgram(program, arguments, folder, outPath, errPath).Wait();
 }
 
 }  // namespace kelvrane::test

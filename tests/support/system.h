@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +68,34 @@ bool SocketReadable(NativeSocket socket, std::chrono::milliseconds wait);
 bool SendAll(NativeSocket socket, const std::string& bytes);
 // Receives what is there, up to `size` bytes; 0 at the end, negative on an error.
 long Receive(NativeSocket socket, char* buffer, std::size_t size);
+
+// A program started with `arguments` in `folder`, its stdout and stderr sent to the two files.
+// It can be ended at once, as the system ends a process that is killed; it is ended and waited
+// for when the object goes.
+class StartedProgram {
+ public:
+  StartedProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& folder, const std::filesystem::path& outPath,
+                 const std::filesystem::path& errPath);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  bool started() const { return process_ != kNoProcess; }
+  // Ends the program at once (SIGKILL, TerminateProcess).
+  void End();
+  // Sends SIGINT, as Ctrl-C at a terminal does. Linux only: Windows has no way to send it to
+  // one program.
+  void Interrupt();
+  // Waits for the program; its exit status, or -1 when it did not start or end normally.
+  int Wait();
+
+ private:
+  static constexpr std::intptr_t kNoProcess = -1;
+  std::intptr_t process_ = kNoProcess;  // a process id, or a Windows process HANDLE
+  bool waited_ = false;
+  int status_ = -1;
+};
 
 // Runs `program` with `arguments` in `folder` with stdout and stderr sent to the two files and
 // waits for it; the exit status, or -1 when it did not start or end normally.

@@ -27,6 +27,9 @@ class Handle {
   HANDLE handle_;
 };
 
+// The exit code of a program that End() ended, which Wait() gives as -1 as on Linux.
+constexpr UINT kEndedExitCode = 0xC000013A;
+
 // A file that a child process inherits as its stdout or stderr.
 HANDLE InheritableOutput(const std::filesystem::path& path) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -101,9 +104,11 @@ long Receive(NativeSocket socket, char* buffer, std::size_t size) {
   return ::recv(socket, buffer, static_cast<int>(size), 0);
 }
 
-int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-               const std::filesystem::path& folder, const std::filesystem::path& outPath,
-               const std::filesystem::path& errPath) {
+StartedProgram::StartedProgram(const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments,
+                               const std::filesystem::path& folder,
+                               const std::filesystem::path& outPath,
+                               const std::filesystem::path& errPath) {
   std::wstring commandLine = Quoted(program.wstring());
   for (const std::string& argument : arguments) {
     commandLine += L" " + Quoted(WideFromUtf8(argument));
@@ -114,7 +119,7 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
   const Handle in(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                 OPEN_EXISTING, 0, nullptr));
   if (!out.valid() || !err.valid()) {
-    return -1;
+    return;
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -125,16 +130,45 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
   PROCESS_INFORMATION info{};
   if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        folder.c_str(), &startup, &info) == 0) {
-    return -1;
+    return;
   }
-  const Handle process(info.hProcess);
-  const Handle thread(info.hThread);
-  ::WaitForSingleObject(process.get(), INFINITE);
-  DWORD status = 0;
-  if (::GetExitCodeProcess(process.get(), &status) == 0) {
-    return -1;
+  ::CloseHandle(info.hThread);
+  process_ = reinterpret_cast<std::intptr_t>(info.hProcess);
+}
+
+StartedProgram::~StartedProgram() {
+  if (started() && !waited_) {
+    End();
+    Wait();
   }
-  return static_cast<int>(status);
+  if (started()) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(process_));
+  }
+}
+
+void StartedProgram::End() {
+  if (started() && !waited_) {
+    ::TerminateProcess(reinterpret_cast<HANDLE>(process_), kEndedExitCode);
+  }
+}
+
+int StartedProgram::Wait() {
+  if (started() && !waited_) {
+    const HANDLE process = reinterpret_cast<HANDLE>(process_);
+    ::WaitForSingleObject(process, INFINITE);
+    DWORD status = 0;
+    waited_ = true;
+    status_ = ::GetExitCodeProcess(process, &status) != 0 && status != kEndedExitCode
+                  ? static_cast<int>(status)
+                  : -1;
+  }
+  return status_;
+}
+
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::filesystem::path& folder, const std::filesystem::path& outPath,
+               const std::filesystem::path& errPath) {
+  return StartedProgram(program, arguments, folder, outPath, errPath).Wait();
 }
 
 }  // namespace kelvrane::test

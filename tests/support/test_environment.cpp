@@ -41,8 +41,9 @@ std::string MakeUniqueFolder(const std::string& prefix) {
 }  // namespace
 
 std::string IsolateTestEnvironment() {
-  if (!Root().empty())
+  if (!Root().empty()) {
     return Root();
+  }
   const std::string root =
       MakeUniqueFolder((fs::temp_directory_path() / "kelvrane-test-").generic_string());
   Root() = root;

@@ -85,8 +85,9 @@ inline std::string RemoveHyperlinks(std::string t) {
   const std::vector<std::string> pieces = Split(t, "<a ", -1);
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     const std::vector<std::string> body = Split(pieces[i], ">", -1);
-    if (!body.empty())
+    if (!body.empty()) {
       t = Replace(t, "<a " + body.front() + ">", "", 1, -1);
+    }
   }
   return Replace(t, "</a>", "", 1, -1);
 }

@@ -29,8 +29,9 @@ constexpr FetchLimits kShortLimits{2, 1};
 // A body of several megabytes with every byte value in it.
 std::string LargeBody() {
   std::string body(5 * 1024 * 1024 + 7, '\0');
-  for (std::size_t i = 0; i < body.size(); ++i)
+  for (std::size_t i = 0; i < body.size(); ++i) {
     body[i] = static_cast<char>(i * 131 % 256);
+  }
   return body;
 }
 
@@ -198,8 +199,9 @@ TEST_F(FetchTest, ManyThreadsFetchAtOnce) {
       }
     });
   }
-  for (auto& t : threads)
+  for (auto& t : threads) {
     t.join();
+  }
   EXPECT_EQ(good, 12);
 }
 
@@ -232,9 +234,10 @@ TEST(FetchRequestTest, BodyThatBreaksOffKeepsWhatArrived) {
   EXPECT_FALSE(result.succeeded());
 }
 
-// A server that announces far more than it sends: the room set aside is given back.
+// A server that announces far more than it sends (within the size limit, past which the
+// answer is refused): the room set aside is given back.
 TEST(FetchRequestTest, ShortAnswerToALargeAnnouncementKeepsLittleRoom) {
-  RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 100000000\r\n\r\npartial");
+  RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 15000000\r\n\r\npartial");
   const FetchResult result = FetchChecked(listener.Url("/big.jpg"), kShortLimits);
   EXPECT_EQ(result.body.str(), "partial");
   EXPECT_LT(result.body.str().capacity(), 2u * 1024 * 1024);

@@ -42,14 +42,16 @@ fs::path FindNghttpd() {
   std::vector<fs::path> folders;
   if (const char* path = std::getenv("PATH")) {
     std::stringstream list(path);
-    for (std::string folder; std::getline(list, folder, ':');)
+    for (std::string folder; std::getline(list, folder, ':');) {
       folders.emplace_back(folder);
+    }
   }
   folders.emplace_back("/usr/sbin");
   for (const fs::path& folder : folders) {
     const fs::path program = folder / "nghttpd";
-    if (access(program.c_str(), X_OK) == 0)
+    if (access(program.c_str(), X_OK) == 0) {
       return program;
+    }
   }
   return {};
 }
@@ -69,16 +71,18 @@ class Http2Server {
                                                 KELVRANE_TEST_DATA "/loopback-key.pem",
                                                 KELVRANE_TEST_DATA "/loopback-cert.pem"};
     std::vector<char*> argv;
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
       pid_ = -1;
+    }
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Http2Server() {
@@ -94,8 +98,9 @@ class Http2Server {
   bool Listening() const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      if (Log().find("listen 127.0.0.1:") != std::string::npos)
+      if (Log().find("listen 127.0.0.1:") != std::string::npos) {
         return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -111,8 +116,9 @@ class Http2Server {
     std::set<std::string> ids;
     std::stringstream lines(Log());
     for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("[id=", 0) == 0)
+      if (line.rfind("[id=", 0) == 0) {
         ids.insert(line.substr(0, line.find(']') + 1));
+      }
     }
     return ids;
   }
@@ -125,10 +131,12 @@ class Http2Server {
     bool dataFrame = false;
     std::stringstream lines(Log());
     for (std::string line; std::getline(lines, line);) {
-      if (line.find("recv HEADERS frame") != std::string::npos)
+      if (line.find("recv HEADERS frame") != std::string::npos) {
         most = std::max(most, ++open);
-      if (dataFrame && line.find("END_STREAM") != std::string::npos)
+      }
+      if (dataFrame && line.find("END_STREAM") != std::string::npos) {
         --open;
+      }
       dataFrame = line.find("send DATA frame") != std::string::npos;
     }
     return most;
@@ -137,8 +145,9 @@ class Http2Server {
   int Count(std::string_view text) const {
     const std::string log = Log();
     int count = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
       ++count;
+    }
     return count;
   }
 
@@ -157,8 +166,9 @@ TEST(Http2Test, FetchesAskedForTogetherShareOneConnection) {
                   "tested under wine without it";
 #else
   const fs::path program = FindNghttpd();
-  if (program.empty())
+  if (program.empty()) {
     GTEST_SKIP() << "nghttpd is not installed (Debian package nghttp2-server)";
+  }
   const fs::path root = test::MakeTempFolder("http2");
   const fs::path served = root / "www";
   fs::create_directories(served);
@@ -183,12 +193,14 @@ TEST(Http2Test, FetchesAskedForTogetherShareOneConnection) {
   TransferGroup group(nullptr, limits);
   std::map<TransferGroup::Ticket, std::string> names;
   const std::string base = "https://127.0.0.1:" + std::to_string(port);
-  for (const auto& [name, body] : bodies)
+  for (const auto& [name, body] : bodies) {
     names[group.Add(base + name)] = name;
+  }
   std::map<std::string, FetchResult> results;
   while (group.Pending() > 0) {
-    for (TransferGroup::Ended& ended : group.Wait())
+    for (TransferGroup::Ended& ended : group.Wait()) {
       results[names.at(ended.ticket)] = std::move(ended.result);
+    }
   }
 
   ASSERT_EQ(results.size(), bodies.size());

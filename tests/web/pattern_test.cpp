@@ -20,8 +20,9 @@ std::vector<Text> FindAllTexts(std::string_view expression, std::string_view t,
   Pattern pattern;
   EXPECT_TRUE(PatternCompile(pattern, expression, caseSensitive));
   std::vector<Text> texts;
-  for (const Match& m : PatternFindAll(pattern, t))
+  for (const Match& m : PatternFindAll(pattern, t)) {
     texts.push_back(MatchText(m, t));
+  }
   return texts;
 }
 

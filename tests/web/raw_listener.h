@@ -23,12 +23,14 @@ class RawListener {
     kHoldOpen,  // send the answer, then keep the connection open and silent until stopped
   };
 
-  // After the answer, a piece of `pieceBytes` bytes of "x" at once and then one every
-  // `everyMs` milliseconds until `totalBytes` have gone out; then the connection closes.
+  // After the answer, a piece of `pieceBytes` bytes of "x" (or `piece` itself, when given) at
+  // once and then one every `everyMs` milliseconds until `totalBytes` have gone out or the
+  // client has gone; then the connection closes.
   struct Trickle {
     std::size_t pieceBytes = 0;
     int everyMs = 0;
     std::size_t totalBytes = 0;
+    std::string piece = {};
   };
 
   explicit RawListener(std::string answer, Ending ending = Ending::kClose)
@@ -40,8 +42,9 @@ class RawListener {
   RawListener(std::string answer, Ending ending, Trickle trickle)
       : answer_(std::move(answer)), ending_(ending), trickle_(trickle) {
     listenFd_ = OpenTcpSocket();
-    if (listenFd_ == kNoSocket)
+    if (listenFd_ == kNoSocket) {
       throw std::runtime_error("socket failed");
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -83,19 +86,22 @@ class RawListener {
   bool WaitReadable(NativeSocket fd, int ms) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopping_ && std::chrono::steady_clock::now() < deadline) {
-      if (SocketReadable(fd, std::chrono::milliseconds(20)))
+      if (SocketReadable(fd, std::chrono::milliseconds(20))) {
         return true;
+      }
     }
     return false;
   }
 
   static std::size_t ContentLength(const std::string& head) {
     std::string lower = head;
-    for (char& c : lower)
+    for (char& c : lower) {
       c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     const std::size_t at = lower.find("\r\ncontent-length:");
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
       return 0;
+    }
     return std::stoul(lower.substr(at + 17));
   }
 
@@ -105,8 +111,9 @@ class RawListener {
     std::size_t wanted = std::string::npos;
     while (request.size() < wanted && WaitReadable(fd, 5000)) {
       const long got = Receive(fd, buffer, sizeof(buffer));
-      if (got <= 0)
+      if (got <= 0) {
         break;
+      }
       request.append(buffer, static_cast<std::size_t>(got));
       const std::size_t headEnd = request.find("\r\n\r\n");
       if (wanted == std::string::npos && headEnd != std::string::npos) {
@@ -117,23 +124,28 @@ class RawListener {
   }
 
   void SendTrickle(NativeSocket fd) const {
-    const std::string piece(trickle_.pieceBytes, 'x');
+    const std::string piece =
+        trickle_.piece.empty() ? std::string(trickle_.pieceBytes, 'x') : trickle_.piece;
     for (std::size_t sent = 0; !piece.empty() && sent < trickle_.totalBytes && !stopping_;
          sent += piece.size()) {
-      if (sent > 0)
+      if (sent > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(trickle_.everyMs));
-      if (!SendAll(fd, piece))
+      }
+      if (!SendAll(fd, piece)) {
         return;
+      }
     }
   }
 
   void Serve() {
     while (!stopping_) {
-      if (!WaitReadable(listenFd_, 100))
+      if (!WaitReadable(listenFd_, 100)) {
         continue;
+      }
       const NativeSocket fd = ::accept(listenFd_, nullptr, nullptr);
-      if (fd == kNoSocket)
+      if (fd == kNoSocket) {
         continue;
+      }
       ++connections_;
       std::string request = ReadRequest(fd);
       {
@@ -143,8 +155,9 @@ class RawListener {
       SendAll(fd, answer_);
       SendTrickle(fd);
       if (ending_ == Ending::kHoldOpen) {
-        while (!stopping_)
+        while (!stopping_) {
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
       }
       CloseSocket(fd);
     }

@@ -58,8 +58,9 @@ class CountingServer {
 std::map<TransferGroup::Ticket, FetchResult> RunDry(TransferGroup& group) {
   std::map<TransferGroup::Ticket, FetchResult> results;
   for (auto ended = group.Wait(); !ended.empty(); ended = group.Wait()) {
-    for (auto& one : ended)
+    for (auto& one : ended) {
       results.emplace(one.ticket, std::move(one.result));
+    }
   }
   EXPECT_EQ(group.Pending(), 0u);
   return results;
@@ -82,8 +83,9 @@ TEST(TransferGroupTest, EachAnswerReachesItsTicketAsASingleFetchWouldGiveIt) {
       {server.Url("b"), "body of b", 200, true},
   };
   std::vector<TransferGroup::Ticket> tickets;
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     tickets.push_back(group.Add(c.address));
+  }
   auto results = RunDry(group);
   ASSERT_EQ(results.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -101,12 +103,14 @@ TEST(TransferGroupTest, LimitsHoldAndConnectionsAreReusedAcrossGroups) {
   auto pool = std::make_shared<ConnectionPool>();
   for (int round = 0; round < 2; ++round) {
     TransferGroup group(pool, kPatientLimits);
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 15; ++i) {
       group.Add(server.Url("p" + std::to_string(i)));
+    }
     const auto results = RunDry(group);
     ASSERT_EQ(results.size(), 15u);
-    for (const auto& [ticket, result] : results)
+    for (const auto& [ticket, result] : results) {
       EXPECT_TRUE(result.succeeded());
+    }
   }
   EXPECT_LE(server.Counted().MostAtOnce(), kConnectionLimits.perHost);
   EXPECT_GT(server.Counted().MostAtOnce(), 1);
@@ -116,8 +120,9 @@ TEST(TransferGroupTest, LimitsHoldAndConnectionsAreReusedAcrossGroups) {
 TEST(TransferGroupTest, SmallerLimitsAreKept) {
   CountingServer server(20);
   TransferGroup group(nullptr, kPatientLimits, ConnectionLimits{2, 3});
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < 8; ++i) {
     group.Add(server.Url("q" + std::to_string(i)));
+  }
   EXPECT_EQ(RunDry(group).size(), 8u);
   EXPECT_EQ(server.Counted().MostAtOnce(), 2);
 }
@@ -127,32 +132,79 @@ TEST(TransferGroupTest, FetchSentAheadStartsBeforeTheWaitingOnes) {
   CountingServer server(0);
   TransferGroup group(nullptr, kPatientLimits, ConnectionLimits{1, 1});
   std::vector<TransferGroup::Ticket> added;
-  for (const char* name : {"w1", "w2", "w3"})
+  for (const char* name : {"w1", "w2", "w3"}) {
     added.push_back(group.Add(server.Url(name)));
-  const TransferGroup::Ticket page = group.Add(server.Url("page"), true);
-  const TransferGroup::Ticket sheet = group.Add(server.Url("sheet"), true);
+  }
+  const TransferGroup::Ticket page = group.Add(server.Url("page"), FetchPriority::Ahead);
+  const TransferGroup::Ticket sheet = group.Add(server.Url("sheet"), FetchPriority::Ahead);
   std::vector<TransferGroup::Ticket> order;
   for (auto ended = group.Wait(); !ended.empty(); ended = group.Wait()) {
-    for (const auto& one : ended)
+    for (const auto& one : ended) {
       order.push_back(one.ticket);
+    }
   }
   // The first one had started already.
   EXPECT_EQ(order, (std::vector<TransferGroup::Ticket>{added[0], page, sheet, added[1], added[2]}));
+}
+
+// A spare fetch waits behind every other one, also behind those added after it, until it is
+// promoted: then it goes with the fetches sent ahead.
+TEST(TransferGroupTest, SpareFetchWaitsForAFreeConnectionUnlessPromoted) {
+  CountingServer server(0);
+  TransferGroup group(nullptr, kPatientLimits, ConnectionLimits{1, 1});
+  const TransferGroup::Ticket first = group.Add(server.Url("first"));
+  const TransferGroup::Ticket spare = group.Add(server.Url("spare"), FetchPriority::Spare);
+  const TransferGroup::Ticket promoted = group.Add(server.Url("promoted"), FetchPriority::Spare);
+  const TransferGroup::Ticket inTurn = group.Add(server.Url("inturn"));
+  const TransferGroup::Ticket ahead = group.Add(server.Url("ahead"), FetchPriority::Ahead);
+  group.Promote(promoted);
+  group.Promote(first);  // under way already: nothing changes
+  std::vector<TransferGroup::Ticket> order;
+  for (auto ended = group.Wait(); !ended.empty(); ended = group.Wait()) {
+    for (const auto& one : ended) {
+      order.push_back(one.ticket);
+      EXPECT_TRUE(one.result.succeeded());
+    }
+  }
+  EXPECT_EQ(order, (std::vector<TransferGroup::Ticket>{first, ahead, promoted, inTurn, spare}));
+}
+
+// A cancelled fetch, waiting or under way, is never handed over and frees its connection for
+// the next one.
+TEST(TransferGroupTest, CancelledFetchIsNeverHandedOver) {
+  RawListener stalled("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial",
+                      RawListener::Ending::kHoldOpen);
+  CountingServer server(0);
+  TransferGroup group(nullptr, kPatientLimits, ConnectionLimits{1, 1});
+  const TransferGroup::Ticket underWay = group.Add(stalled.Url("/slow.jpg"));
+  const TransferGroup::Ticket waiting = group.Add(server.Url("waiting"));
+  const TransferGroup::Ticket next = group.Add(server.Url("next"));
+  EXPECT_TRUE(group.Poll().empty());
+  group.Cancel(waiting);
+  group.Cancel(underWay);
+  EXPECT_EQ(group.Pending(), 1u);
+  const auto results = RunDry(group);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results.begin()->first, next);
+  EXPECT_EQ(results.begin()->second.body.str(), "body of next");
 }
 
 // A server that closes every connection after one answer (HTTP/1.0) serves a group as well.
 TEST(TransferGroupTest, ServerWithoutKeepAliveStillServesEveryFetch) {
   RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
   TransferGroup group(nullptr, kPatientLimits);
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 4; ++i) {
     group.Add(listener.Url("/x" + std::to_string(i)));
+  }
   const auto results = RunDry(group);
   ASSERT_EQ(results.size(), 4u);
-  for (const auto& [ticket, result] : results)
+  for (const auto& [ticket, result] : results) {
     EXPECT_EQ(result.body.str(), "ok");
+  }
   EXPECT_EQ(listener.requests().size(), 4u);
-  for (const std::string& request : listener.requests())
+  for (const std::string& request : listener.requests()) {
     EXPECT_NE(request.find(" HTTP/1.1\r\n"), std::string::npos) << request;
+  }
 }
 
 // A stalled server holds up only its own fetch: the others end long before it is given up.
@@ -162,8 +214,9 @@ TEST(TransferGroupTest, StalledServerHoldsUpOnlyItsOwnFetch) {
   CountingServer server(0);
   TransferGroup group(nullptr, kStallLimits);
   const TransferGroup::Ticket slow = group.Add(stalled.Url("/slow.jpg"));
-  for (int i = 0; i < 20; ++i)
+  for (int i = 0; i < 20; ++i) {
     group.Add(server.Url("f" + std::to_string(i)));
+  }
   std::vector<TransferGroup::Ticket> order;
   std::map<TransferGroup::Ticket, FetchResult> results;
   for (auto ended = group.Wait(); !ended.empty(); ended = group.Wait()) {

@@ -24,8 +24,9 @@ class UntrustedServer {
  public:
   explicit UntrustedServer(const std::string& path)
       : server_(KELVRANE_TEST_DATA "/loopback-cert.pem", KELVRANE_TEST_DATA "/loopback-key.pem") {
-    if (!server_.server().is_valid())
+    if (!server_.server().is_valid()) {
       throw std::runtime_error("the loopback certificate or key did not load");
+    }
     const auto answer = [this](const httplib::Request&, httplib::Response& res) {
       ++answered_;
       res.set_content("secret", "text/plain");

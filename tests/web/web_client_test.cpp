@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -193,6 +194,50 @@ TEST(WebClientTest, SecurePostRefusesPortsInTheAddressAndUntrustedServers) {
   server.Stop();
   EXPECT_EQ(server.Answered(), 0);
 #endif
+}
+
+// A post goes to the address it names: a redirect, which a 307 or 308 would have re-post the
+// form elsewhere, is not followed, and the server it points at sees nothing.
+TEST(WebClientTest, PostFollowsNoRedirect) {
+  RawListener elsewhere(Answer("taken"));
+  for (const char* status :
+       {"301 Moved", "302 Found", "307 Temporary Redirect", "308 Permanent Redirect"}) {
+    SCOPED_TRACE(status);
+    RawListener listener(std::string("HTTP/1.1 ") + status + "\r\nLocation: " +
+                         elsewhere.Url("/qvbo/qq.asp") + "\r\nContent-Length: 0\r\n\r\n");
+    WebClient client(kShortLimits);
+    EXPECT_TRUE(client.PostForm(HostPort(listener) + "/qvbo/qq.asp", "nl=x").empty());
+    EXPECT_EQ(listener.requests().size(), 1u);
+  }
+  EXPECT_EQ(elsewhere.connections(), 0);
+}
+
+// An answer is held up to the text limit of the client's limits: an endless one ends there.
+TEST(WebClientTest, AnswerStopsAtTheSizeLimit) {
+  RawListener listener("HTTP/1.1 200 OK\r\n\r\n",
+                       {4096, 0, std::numeric_limits<std::size_t>::max()});
+  FetchLimits limits = kShortLimits;
+  limits.text = {64, 5};
+  WebClient client(limits);
+  EXPECT_LE(client.PostForm(HostPort(listener), "x=1").size(), 64u);
+  EXPECT_LE(client.Get(listener.Url("/")).size(), 64u);
+}
+
+TEST(WebClientTest, FormValuesArePercentEncoded) {
+  struct Case {
+    std::string value;
+    std::string encoded;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Az09-._~", "Az09-._~"},
+      {"a b+c&d=e%f", "a%20b%2Bc%26d%3De%25f"},
+      {"\xBA\xC3\xD3\xC3", "%BA%C3%D3%C3"},  // 好用 in GBK
+      {std::string("\0\r\n/?#", 6), "%00%0D%0A%2F%3F%23"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormEncoded(c.value), c.encoded) << c.value;
+  }
 }
 
 }  // namespace

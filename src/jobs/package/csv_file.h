@@ -1,13 +1,22 @@
-// The seller tool's CSV file: its header line and the one row of an item.
+// The seller tool's CSV file: its header line and the one row of an item, both rendered from
+// one table of the layout's columns.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
 #include "base/files.h"
 #include "base/types.h"
+#include "jobs/job_fetcher.h"
+#include "jobs/package/item_row.h"
 
 namespace kelvrane {
+
+// The layout names 46 columns; the row fills the first 43 of them and leaves the last three
+// to the header alone (no field and no separator).
+inline constexpr std::size_t kCsvColumnCount = 46;
+inline constexpr std::size_t kCsvRowFieldCount = 43;
 
 // The 46 column names, comma-separated, in GBK.
 Text CsvHeaderLine();
@@ -35,11 +44,16 @@ class CsvRow {
   std::vector<Field> fields_;
 };
 
+// The item's row: its 43 fields in column order, the facts of `item` among the layout's
+// fixed values, each quoted or bare as its column says.
+CsvRow ItemCsvRow(const ItemRow& item);
+
 // base folder + "\\" + job folder name + "csv.csv"
 Text CsvFilePath(std::string_view baseFolder, std::string_view jobFolderName);
 
-// Writes header line, "\r\n" and the rendered row (no line end after it), replacing the file
-// at `path` below `saveFolder`. 0 or the errno of the failed write.
-FileError WriteCsvFile(std::string_view saveFolder, std::string_view path, const CsvRow& row);
+// Writes header line, "\r\n" and the rendered row (no line end after it) through the job's
+// fetcher, replacing the file at `path` below `saveFolder`. 0 or the errno of the failed write.
+FileError WriteCsvFile(JobFetcher& fetcher, std::string_view saveFolder, std::string_view path,
+                       const CsvRow& row);
 
 }  // namespace kelvrane

@@ -7,8 +7,8 @@
 
 #include "base/types.h"
 #include "jobs/job_fetcher.h"
-#include "jobs/package/item_facts.h"
 #include "jobs/window_state.h"
+#include "pages/item_facts.h"
 
 namespace kelvrane {
 
@@ -46,11 +46,10 @@ Text StorePropertyPictures(const std::vector<PropertyPicture>& pictures,
                            const PackageFolder& folder, JobFetcher& fetcher,
                            const SaveReport& report = {});
 
-// Finds the page's thumbnail list, stores each main picture (lower-case names) and gives their
-// entries in list order. For some list kinds the package folder is made again from a fresh
-// read of 编辑框2; `folder` is then updated. When the thumbnail lists give no picture, the
-// first of today's picture lists that names any gives them (PictureListOrder), each picture
-// once and at full size, a protocol-relative address with the scheme of 编辑框4's address.
+// Stores each main picture of the page (PackageMainPictures, protocol-relative addresses with
+// the scheme of 编辑框4's address; lower-case names) and gives their entries in list order. For
+// some thumbnail list kinds the package folder is made again from a fresh read of 编辑框2 first;
+// `folder` is then updated.
 Text StoreMainPictures(std::string_view pageText, const WindowState& state,
                        std::string_view jobFolderName, PackageFolder& folder, JobFetcher& fetcher,
                        const SaveReport& report = {});

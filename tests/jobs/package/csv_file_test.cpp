@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,6 +93,101 @@ TEST(CsvRowTest, FieldsAreSeparatedByCommas) {
   EXPECT_EQ(row.Render(), "a,\"b\",,\"\",e");
 }
 
+// The field under a column of the header, as the row renders it.
+struct ColumnField {
+  std::string name;
+  std::string field;
+};
+
+TEST(ItemCsvRowTest, EveryFieldStandsUnderItsColumnName) {
+  ItemRow item;
+  item.title = "title";
+  item.category = "category";
+  item.shopId = "shop";
+  item.province = "province";
+  item.city = "city";
+  item.price = "price";
+  item.startTime = "start";
+  item.description = "description";
+  item.propertyValues = "values";
+  item.modifiedTime = "modified";
+  item.pictures = "pictures";
+  item.combinations = "combinations";
+  item.brandAndModel = "brand";
+  item.aliases = "aliases";
+  // Looked up by name, so that a field written under the wrong name, or a header and a row
+  // that run in different orders, shows here.
+  const std::vector<ColumnField> expected = {
+      {"宝贝名称", "title"},
+      {"宝贝类目", "category"},
+      {"店铺类目", "shop"},
+      {"新旧程度", "0"},
+      {"省", "\"province\""},
+      {"城市", "\"city\""},
+      {"出售方式", "b"},
+      {"宝贝价格", "price"},
+      {"加价幅度", "0"},
+      {"宝贝数量", "1000"},
+      {"有效期", "7"},
+      {"运费承担", "1"},
+      {"平邮", "0.1"},
+      {"EMS", "0"},
+      {"快递", "0.1"},
+      {"付款方式", ""},
+      {"支付宝", ""},
+      {"发票", "1"},
+      {"保修", "1"},
+      {"闪电发货", "0"},
+      {"自动重发", "0"},
+      {"放入仓库", "1"},
+      {"橱窗推荐", ""},
+      {"开始时间", "start"},
+      {"心情故事", ""},
+      {"宝贝描述", "\"description\""},
+      {"宝贝图片", ""},
+      {"宝贝属性", "values"},
+      {"团购价", "0"},
+      {"最小团购件数", "0"},
+      {"邮费模版ID", "1"},
+      {"会员打折", "1"},
+      {"修改时间", "modified"},
+      {"上传状态", "200"},
+      {"图片状态", ""},
+      {"返点比例", "0"},
+      {"新图片", "\"pictures\""},
+      {"视频", ""},
+      {"销售属性组合", "\"combinations\""},
+      {"用户输入ID串", "20000"},
+      {"用户输入名-值对", "\"brand\""},
+      {"商家编码", ""},
+      {"销售属性别名", "\"aliases\""},
+  };
+  const std::vector<std::string> names = test::ReadCsv(GbkToUtf8(CsvHeaderLine())).records.at(0);
+  ASSERT_EQ(names.size(), kCsvColumnCount);
+  // No field holds a comma, so the rendered row splits into its fields as written.
+  std::vector<std::string> fields;
+  const std::string rendered = ItemCsvRow(item).Render();
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = rendered.find(',', at);
+    fields.push_back(rendered.substr(at, comma - at));
+    if (comma == std::string::npos) {
+      break;
+    }
+    at = comma + 1;
+  }
+  ASSERT_EQ(fields.size(), kCsvRowFieldCount);
+  ASSERT_EQ(expected.size(), kCsvRowFieldCount);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto column = std::find_if(expected.begin(), expected.end(),
+                                     [&](const ColumnField& c) { return c.name == names[i]; });
+    ASSERT_NE(column, expected.end()) << "a field under " << names[i];
+    EXPECT_EQ(fields[i], column->field) << "under " << names[i];
+  }
+  // The last three columns are named in the header alone.
+  EXPECT_EQ(std::vector<std::string>(names.begin() + kCsvRowFieldCount, names.end()),
+            (std::vector<std::string>{"代充类型", "宝贝编号", "数字ID"}));
+}
+
 TEST(CsvFileTest, PathStandsBesideThePackageFolder) {
   EXPECT_EQ(CsvFilePath("D:\\pics\\123_Vantoq", "\\123_Vantoq"),
             "D:\\pics\\123_Vantoq\\\\123_Vantoqcsv.csv");
@@ -104,12 +200,13 @@ TEST(CsvFileTest, HeaderLineEndThenRowWithoutLineEnd) {
   row.Bare(Gbk("标题"));
   row.Quoted("x\"y");
   const std::string path = folder + "/a.csv";
-  ASSERT_EQ(WriteCsvFile(folder, path, row), 0);
+  JobFetcher fetcher{JobSettings{}};
+  ASSERT_EQ(WriteCsvFile(fetcher, folder, path, row), 0);
   EXPECT_EQ(test::ReadFileBytes(path), CsvHeaderLine() + "\r\n" + Gbk("标题") + ",\"x\"\"y\"");
   // Written again: replaced, not appended.
-  ASSERT_EQ(WriteCsvFile(folder, path, row), 0);
+  ASSERT_EQ(WriteCsvFile(fetcher, folder, path, row), 0);
   EXPECT_EQ(test::ReadFileBytes(path), CsvHeaderLine() + "\r\n" + Gbk("标题") + ",\"x\"\"y\"");
-  EXPECT_NE(WriteCsvFile(folder, folder + "/missing/a.csv", row), 0);
+  EXPECT_NE(WriteCsvFile(fetcher, folder, folder + "/missing/a.csv", row), 0);
   EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
 }
 

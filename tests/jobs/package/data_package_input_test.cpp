@@ -52,8 +52,9 @@ class PackageStepTest : public testing::Test {
     const test::CsvRecords csv = test::ReadCsv(GbkToUtf8(bytes));
     EXPECT_TRUE(csv.wellFormed);
     EXPECT_EQ(csv.records.size(), 2u);
-    if (csv.records.size() != 2)
+    if (csv.records.size() != 2) {
       return {};
+    }
     EXPECT_EQ(csv.records[0].size(), 46u);
     EXPECT_EQ(csv.records[1].size(), 43u);
     return csv.records[1];
@@ -123,10 +124,12 @@ TEST_F(PackageStepTest, FactsHoldingTheFilesSeparatorsStayInTheirFields) {
   const std::vector<std::string> row = Row();
   ASSERT_EQ(row.size(), 43u);
   EXPECT_EQ(row[0], "T,1 \"x\"|||y\r\nz");
-  EXPECT_EQ(row[1], "1,2\"3");
+  // A category is digits and a province or city a place name: text holding separators is
+  // neither, and those fields stay empty rather than carry it.
+  EXPECT_EQ(row[1], "");
   EXPECT_EQ(row[2], "9|||");
-  EXPECT_EQ(row[4], "a|||");
-  EXPECT_EQ(row[5], "杭州");
+  EXPECT_EQ(row[4], "");
+  EXPECT_EQ(row[5], "");
   EXPECT_EQ(row[7], "1,5\"0");
   EXPECT_EQ(row[25], "a|||b \"c\",\r\nd|");
   EXPECT_EQ(row[40], "A,|||\"B");
@@ -251,24 +254,27 @@ TEST_F(PackageStepTest, MarkersMissingAtTheEndRepeatedOrCutOff) {
 TEST_F(PackageStepTest, PagesAndDescriptionsOfSeveralMegabytes) {
   constexpr int kEntries = 60000;
   std::string page = "descUrl <title>";
-  for (int i = 0; i < 20000; ++i)
+  for (int i = 0; i < 20000; ++i) {
     page += "Long-title...";
+  }
   page += "</title> ";
   std::string expectedValues;  // newest first
   for (int i = 0; i < kEntries; ++i) {
     const std::string id = "1:" + std::to_string(i);
     page += "<li data-value=\"" + id + "\" title=\"v" + std::to_string(i) + "\"><a></a></li>\r\n";
   }
-  for (int i = kEntries - 1; i >= 0; --i)
+  for (int i = kEntries - 1; i >= 0; --i) {
     expectedValues += "1:" + std::to_string(i) + ";";
+  }
   page += "skuMap{";
   for (int i = 0; i < kEntries; ++i) {
     page += "\";1:" + std::to_string(i) + ";\":{\"price\":\"1.00\",\"stock\":" + std::to_string(i) +
             "},";
   }
   page += "}<li>品牌:";
-  for (int i = 0; i < 100000; ++i)
+  for (int i = 0; i < 100000; ++i) {
     page += "&#20013;";
+  }
   page += "</li>";
   // A long unclosed property entry and a huge reference at the end.
   page += "<li data-value=\"" + std::string(2'000'000, 'x') + " &#999999999999999999999";

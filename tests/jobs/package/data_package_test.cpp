@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
@@ -16,6 +19,7 @@
 #include "base/text.h"
 #include "jobs/harvest_context.h"
 #include "jobs/job_settings.h"
+#include "jobs/launcher.h"
 #include "jobs/window_state.h"
 #include "package_test_support.h"
 #include "support/loopback_server.h"
@@ -105,8 +109,9 @@ class DataPackageItemTest : public testing::TestWithParam<ItemCase> {
     marketplace_.Serve(item.addressTarget, GbkFixture(item.pageFixture, host));
     marketplace_.Serve("/loc/delivery.js?id=520001", GbkFixture("taobao_location.js"), 200,
                        "application/javascript");
-    for (const auto& [file, target] : item.pictures)
+    for (const auto& [file, target] : item.pictures) {
       marketplace_.ServePicture(target);
+    }
     for (const std::string& target : item.failingPictures) {
       marketplace_.Serve(target, "<html>busy</html>", 500);
     }
@@ -302,8 +307,9 @@ TEST(HarvestJobPackageTest, AFailedLocationDocumentIsReported) {
   MockMarketplace marketplace;
   const std::string location = "/loc/delivery.js?id=520001";
   const std::string dead = "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
-  for (const char* picture : {"/img/TB1shoe_a.jpg", "/img/TB1shoe_b.png", "/img/TB3black.jpg"})
+  for (const char* picture : {"/img/TB1shoe_a.jpg", "/img/TB1shoe_b.png", "/img/TB3black.jpg"}) {
     marketplace.ServePicture(picture);
+  }
   struct Case {
     const char* name;
     int status;           // of the location document; 0: served from a port where no one listens
@@ -333,10 +339,11 @@ TEST(HarvestJobPackageTest, AFailedLocationDocumentIsReported) {
     WindowState& state = start.state;
     std::vector<std::string> failures;
     state.AddListener([&failures](const StateChange& change) {
-      if (change.what == Changed::Failure)
+      if (change.what == Changed::Failure) {
         failures.push_back(GbkToUtf8(change.failure.address) + " -> " +
                            GbkToUtf8(change.failure.path) + " (" +
                            GbkToUtf8(change.failure.reason) + ")");
+      }
     });
     state.SetText(TextControl::编辑框4, marketplace.Url("/item.htm?id=520001"));
     state.SetTicked(TickControl::选择框4, false);
@@ -352,6 +359,97 @@ TEST(HarvestJobPackageTest, AFailedLocationDocumentIsReported) {
     EXPECT_EQ(csv.records[1][5], c.city);
     EXPECT_EQ(failures, c.failures);
     EXPECT_EQ(context.failureCounter, static_cast<int>(c.failures.size()));
+  }
+}
+
+// Two different 1688 offers harvested back to back, the way one kelvrane-cli run or one window
+// session takes them: each gets a folder, a CSV file and pictures of its own, whether the
+// addresses name their offers or the folders are named by the time (the two jobs take well
+// under a second, so their times are mostly one).
+TEST(HarvestJobPackageTest, TwoOffersBackToBackKeepTheirOwnFolders) {
+  struct Case {
+    const char* name;
+    std::string pathStart;             // the offer page is served at this + offer id + ".html"
+    std::vector<std::string> folders;  // the job folders in the save folder; empty: by time
+  };
+  const Case cases[] = {
+      {"offer addresses", "/offer/", {"701_Vantoq", "702_Vantoq"}},
+      {"folders named by the time", "/page/", {}},
+  };
+  const std::string offers[] = {"701", "702"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MockMarketplace marketplace;
+    JobStart start("offers");
+    start.settings.itemHost1688 = marketplace.Host();
+    start.settings.domain1688 = "127.0.0.1";
+    WindowState& state = start.state;
+    for (TickControl tick : {TickControl::选择框1, TickControl::选择框2, TickControl::选择框3}) {
+      state.SetTicked(tick, true);
+    }
+    state.SetTicked(TickControl::选择框4, false);
+    // Each job runs to its end before the next address is taken.
+    DownloadLauncher launcher(state, start.settings, {}, [](std::function<void()> job) {
+      job();
+      return true;
+    });
+    std::map<std::string, std::vector<std::string>> picturesOf;  // offer id -> picture targets
+    for (const std::string& offer : offers) {
+      // The offer's own title and pictures.
+      std::string page = GbkFixture("alibaba_item.html", marketplace.Host());
+      page = test::ReplaceAll(page, "/img/cup_", "/img/cup" + offer + "_");
+      page = test::ReplaceAll(page, Gbk("保温杯"), Gbk("保温杯" + offer));
+      const std::string target = c.pathStart + offer + ".html";
+      marketplace.Serve(target, page);
+      for (const char* part : {"main", "lid"}) {
+        const std::string picture = "/img/cup" + offer + "_" + part + ".jpg";
+        marketplace.ServePicture(picture);
+        picturesOf[offer].push_back(picture);
+      }
+      state.SetText(TextControl::编辑框4, marketplace.Url(target));
+      ASSERT_TRUE(launcher.Press());
+    }
+
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(start.save)) {
+      folders.push_back(test::Utf8Of(entry.path().filename()));
+    }
+    std::sort(folders.begin(), folders.end());
+    ASSERT_EQ(folders.size(), 2u);
+    if (!c.folders.empty()) {
+      EXPECT_EQ(folders, c.folders);
+    }
+    std::set<std::string> offersFound;
+    for (const std::string& folder : folders) {
+      SCOPED_TRACE(folder);
+      const fs::path jobFolder = start.save / folder;
+      const test::CsvRecords csv =
+          test::ReadCsv(GbkToUtf8(test::ReadFileBytes(jobFolder / (folder + "csv.csv"))));
+      ASSERT_EQ(csv.records.size(), 2u);
+      ASSERT_EQ(csv.records[1].size(), 43u);
+      // The title tells which offer the folder holds.
+      const std::string title = csv.records[1][0];
+      const auto offer = std::find_if(std::begin(offers), std::end(offers), [&](const auto& o) {
+        return title == "工厂直销 不锈钢保温杯" + o + "阿里巴巴";
+      });
+      ASSERT_NE(offer, std::end(offers)) << title;
+      offersFound.insert(*offer);
+      // Every picture of its offer lies in its folder, and none of the other offer's.
+      std::multiset<std::string> contents;
+      for (const std::string& file : test::FilesUnder(jobFolder)) {
+        contents.insert(test::ReadFileBytes(jobFolder / test::PathFromUtf8(file)));
+      }
+      for (const auto& [pictureOffer, pictures] : picturesOf) {
+        for (const std::string& picture : pictures) {
+          EXPECT_EQ(contents.count(MockMarketplace::PictureBytes(picture)) > 0,
+                    pictureOffer == *offer)
+              << picture;
+        }
+      }
+      // The package folder beside the CSV file holds a .tbi picture for each.
+      EXPECT_EQ(test::FilesUnder(jobFolder / (folder + "csv")).size(), 2u);
+    }
+    EXPECT_EQ(offersFound, (std::set<std::string>{"701", "702"}));
   }
 }
 

@@ -30,8 +30,9 @@ TEST(AddressNameTest, LastItemOfTheAddress) {
       {"/", ""},
       {"", ""},
   };
-  for (const auto& [address, name] : cases)
+  for (const auto& [address, name] : cases) {
     EXPECT_EQ(AddressName(address), name) << address;
+  }
 }
 
 TEST(PackagePictureNameTest, DigestOfTheAddressName) {

@@ -21,8 +21,9 @@
 namespace kelvrane::test {
 
 inline std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  if (from.empty())
+  if (from.empty()) {
     return text;
+  }
   std::string out;
   std::size_t at = 0;
   for (std::size_t found; (found = text.find(from, at)) != std::string::npos;
@@ -48,8 +49,9 @@ inline Text GbkFixture(std::string_view name, std::string_view server = {},
                        bool dropLastLineEnd = false) {
   std::string text = ReadFileBytes(std::filesystem::path(KELVRANE_TEST_DATA) / name);
   EXPECT_FALSE(text.empty()) << "missing fixture " << name;
-  if (dropLastLineEnd && !text.empty() && text.back() == '\n')
+  if (dropLastLineEnd && !text.empty() && text.back() == '\n') {
     text.pop_back();
+  }
   text = ReplaceAll(ReplaceAll(text, "{{SERVER}}", server), "\n", "\r\n");
   return Utf8ToGbk(text);
 }
@@ -58,8 +60,9 @@ inline Text GbkFixture(std::string_view name, std::string_view server = {},
 inline std::set<std::string> FilesUnder(const std::filesystem::path& root) {
   std::set<std::string> files;
   std::error_code error;
-  if (!std::filesystem::exists(root, error))
+  if (!std::filesystem::exists(root, error)) {
     return files;
+  }
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) {
       files.insert(std::filesystem::relative(entry.path(), root).generic_string());
@@ -84,19 +87,25 @@ inline bool IsDateTimeText(std::string_view text) {
     const Part& part = kParts[p];
     const std::size_t begin = at;
     int value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
       value = value * 10 + (text[at++] - '0');
+    }
     const auto digits = static_cast<int>(at - begin);
-    if (digits < part.minDigits || digits > part.maxDigits || value > part.maxValue)
+    if (digits < part.minDigits || digits > part.maxDigits || value > part.maxValue) {
       return false;
-    if (digits > 1 && text[begin] == '0')
+    }
+    if (digits > 1 && text[begin] == '0') {
       return false;
-    if ((p == 1 || p == 2) && value == 0)
+    }
+    if ((p == 1 || p == 2) && value == 0) {
       return false;
-    if (part.after == '\0')
+    }
+    if (part.after == '\0') {
       return at == text.size();
-    if (at >= text.size() || text[at] != part.after)
+    }
+    if (at >= text.size() || text[at] != part.after) {
       return false;
+    }
     ++at;
   }
   return false;
@@ -114,24 +123,28 @@ inline std::string CompareWithTimes(std::string_view expected, std::string_view 
         expected.substr(e, hole == std::string_view::npos ? std::string_view::npos : hole - e);
     if (actual.substr(a, literal.size()) != literal) {
       std::size_t k = 0;
-      while (k < literal.size() && a + k < actual.size() && actual[a + k] == literal[k])
+      while (k < literal.size() && a + k < actual.size() && actual[a + k] == literal[k]) {
         ++k;
+      }
       return "differs at byte " + std::to_string(a + k) + ": expected «" +
              GbkToUtf8(literal.substr(k, 60)) + "», got «" + GbkToUtf8(actual.substr(a + k, 60)) +
              "»";
     }
     a += literal.size();
     if (hole == std::string_view::npos) {
-      if (a != actual.size())
+      if (a != actual.size()) {
         return "extra bytes at the end: " + GbkToUtf8(actual.substr(a, 60));
+      }
       return {};
     }
     std::size_t end = a;
-    while (end < actual.size() && actual[end] != ',')
+    while (end < actual.size() && actual[end] != ',') {
       ++end;
+    }
     const std::string_view stamp = actual.substr(a, end - a);
-    if (!IsDateTimeText(stamp))
+    if (!IsDateTimeText(stamp)) {
       return "not a date-time text: «" + std::string(stamp) + "»";
+    }
     a = end;
     e = hole + kTime.size();
   }

@@ -1,0 +1,84 @@
+#include "cli/batch_summary.h"
+
+#include "base/clock.h"
+#include "base/codepage.h"
+#include "cli/status_line.h"
+#include "cli/terminal_text.h"
+#include "jobs/job_folder.h"
+
+namespace kelvrane::cli {
+
+namespace {
+
+constexpr std::size_t kLongestItemName = 40;
+
+}  // namespace
+
+std::string SummaryText(const BatchTally& tally) {
+  std::string text = "汇总：共" + std::to_string(tally.items) + "项，完成" +
+                     std::to_string(tally.done) + "项，新下载" + std::to_string(tally.files) +
+                     "个文件，失败" + std::to_string(tally.failures) + "个";
+  if (tally.rejected > 0) {
+    text += "，不是网址" + std::to_string(tally.rejected) + "项";
+  }
+  text += "\n";
+  if (tally.interrupted) {
+    text += "已中断：";
+    if (tally.notStarted > 0) {
+      text += "还有" + std::to_string(tally.notStarted) + "项未下载，从" +
+              TerminalText(tally.firstNotStarted) + "起\n";
+    } else {
+      text += "所有项都已开始\n";
+    }
+  }
+  if (!tally.failedAddresses.empty()) {
+    text += "有失败的网址：\n";
+    for (const std::string& address : tally.failedAddresses) {
+      text += TerminalText(address) + "\n";
+    }
+  }
+  return text;
+}
+
+std::string ItemName(const std::string& address) {
+  std::string name;
+  if (address.find("id=") != std::string::npos || address.find("/offer/") != std::string::npos) {
+    name = GbkToUtf8(JobFolderName(Utf8ToGbk(address), Moment{}));
+    if (name.starts_with("\\")) {
+      name.erase(0, 1);
+    }
+  } else {
+    std::string path = address.substr(0, address.find_first_of("?#"));
+    while (path.ends_with("/")) {
+      path.pop_back();
+    }
+    name = path.substr(path.find_last_of('/') + 1);
+  }
+  return CutToColumns(TerminalText(name), kLongestItemName);
+}
+
+void JobCount::Observe(const StateChange& change) {
+  const std::lock_guard lock(mutex_);
+  if (change.what == Changed::JobEnd) {
+    files_ = change.filesWritten;
+    failures_ = static_cast<std::int64_t>(change.failures.size());
+  }
+}
+
+void JobCount::Reset() {
+  const std::lock_guard lock(mutex_);
+  files_ = 0;
+  failures_ = 0;
+}
+
+std::int64_t JobCount::files() const {
+  const std::lock_guard lock(mutex_);
+  return files_;
+}
+
+std::int64_t JobCount::failures() const {
+  const std::lock_guard lock(mutex_);
+  return failures_;
+}
+
+}  // namespace kelvrane::cli

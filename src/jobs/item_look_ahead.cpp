@@ -1,0 +1,148 @@
+#include "jobs/item_look_ahead.h"
+
+#include <utility>
+
+#include "jobs/document_prefetch.h"
+#include "jobs/harvest_context.h"
+#include "jobs/job_fetcher.h"
+#include "jobs/launcher.h"
+#include "jobs/marketplace_hosts.h"
+#include "pages/item_page_check.h"
+#include "pages/page_charset.h"
+
+namespace kelvrane {
+
+ItemLookAhead::ItemLookAhead(const WindowState& state, const JobSettings& settings)
+    : state_(state), settings_(settings) {
+  settings_.lookAhead.reset();  // the settings the jobs get hold this; a copy here would be a cycle
+}
+
+ItemLookAhead::~ItemLookAhead() = default;
+
+TransferGroup& ItemLookAhead::Group() {
+  if (!group_) {
+    group_ = std::make_unique<TransferGroup>(settings_.connections, settings_.fetchLimits);
+  }
+  return *group_;
+}
+
+void ItemLookAhead::Add(std::string_view itemAddress) {
+  Item& item = items_.emplace_back();
+  item.serial = nextSerial_++;
+  item.address = Text(itemAddress);
+  if (!IsSinglePictureAddress(itemAddress) && !settings_.fetch) {
+    Fetch(item, itemAddress);
+  }
+}
+
+void ItemLookAhead::Done() {
+  if (items_.empty()) {
+    return;
+  }
+  for (const auto& [address, entry] : items_.front().texts) {
+    if (entry.ticket) {
+      ofTicket_.erase(*entry.ticket);  // its answer is dropped when it comes
+    }
+  }
+  items_.pop_front();
+}
+
+ItemLookAhead::Entry* ItemLookAhead::FrontText(std::string_view address) {
+  if (items_.empty()) {
+    return nullptr;
+  }
+  auto& texts = items_.front().texts;
+  const auto found = texts.find(std::string(address));
+  return found == texts.end() ? nullptr : &found->second;
+}
+
+std::optional<ItemLookAhead::Claim> ItemLookAhead::Take(std::string_view address) {
+  Entry* entry = FrontText(address);
+  if (entry == nullptr) {
+    return std::nullopt;
+  }
+  Claim claim{entry->ticket, std::move(entry->answer)};
+  items_.front().texts.erase(std::string(address));
+  if (claim.ticket) {
+    ofTicket_.erase(*claim.ticket);
+    Group().Promote(*claim.ticket);
+  }
+  return claim;
+}
+
+bool ItemLookAhead::Expect(std::string_view address) {
+  const Entry* entry = FrontText(address);
+  if (entry == nullptr) {
+    return false;
+  }
+  if (entry->ticket) {
+    Group().Promote(*entry->ticket);
+  }
+  return true;
+}
+
+void ItemLookAhead::Arrived(TransferGroup::Ended ended) {
+  const auto source = ofTicket_.find(ended.ticket);
+  if (source == ofTicket_.end()) {
+    return;  // a text that an ended job or a finished item had asked for
+  }
+  const Source from = std::move(source->second);
+  ofTicket_.erase(source);
+  Item* item = Find(from.serial);
+  if (item == nullptr) {
+    return;
+  }
+  const auto entry = item->texts.find(from.address);
+  if (entry == item->texts.end()) {
+    return;
+  }
+  entry->second.ticket.reset();
+  entry->second.answer = std::move(ended.result);
+  if (from.address == item->address) {
+    FetchDocuments(*item, *entry->second.answer);
+  }
+}
+
+ItemLookAhead::Item* ItemLookAhead::Find(std::uint64_t serial) {
+  for (Item& item : items_) {
+    if (item.serial == serial) {
+      return &item;
+    }
+  }
+  return nullptr;
+}
+
+void ItemLookAhead::Fetch(Item& item, std::string_view address) {
+  std::string key(address);
+  if (address.empty() || item.texts.count(key) != 0) {
+    return;
+  }
+  const TextRequest request = MarketplaceRequest(settings_, address);
+  // Only on a connection that the item in progress leaves free.
+  const TransferGroup::Ticket ticket =
+      Group().Add(request.address, FetchPriority::Spare, request.cookies);
+  item.texts[key].ticket = ticket;
+  ofTicket_[ticket] = Source{item.serial, std::move(key)};
+}
+
+// What the job of the item will fetch ahead once it has its page, as it would (PrefetchDocuments).
+void ItemLookAhead::FetchDocuments(Item& item, const FetchResult& page) {
+  if (!state_.IsTicked(TickControl::选择框1)) {
+    return;
+  }
+  const Text text = PageText(page);
+  if (page.succeeded() && CheckItemPage(text, item.address) == ItemPageVerdict::LoginPage) {
+    return;  // the job goes no further
+  }
+  const Text pageText = PhasesPageText(text);
+  std::size_t count = 0;
+  for (const Text& address : DocumentsToPrefetch(
+           state_, settings_, pageText, page.succeeded() ? &page.body : nullptr, item.address)) {
+    if (++count > kMostPrefetches) {  // as many as the job fetches ahead for itself
+      break;
+    }
+    Fetch(item, address);
+  }
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,87 @@
+// The item pages and documents of the items that come next in a batch, fetched while the item
+// before them runs, on the connections that its pictures leave free. The jobs still run one
+// after another, each as it would alone: a job only finds the texts it asks for there sooner.
+// Everything here runs on the one thread that runs the jobs.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/types.h"
+#include "jobs/job_settings.h"
+#include "jobs/window_state.h"
+#include "web/transfer_group.h"
+
+namespace kelvrane {
+
+class ItemLookAhead {
+ public:
+  // `state` is the window state that the jobs read their controls from: its ticks decide which
+  // documents a job will ask for.
+  ItemLookAhead(const WindowState& state, const JobSettings& settings);
+  ~ItemLookAhead();
+  ItemLookAhead(const ItemLookAhead&) = delete;
+  ItemLookAhead& operator=(const ItemLookAhead&) = delete;
+
+  // The transfer group that the jobs of the batch share with the look-ahead, so that the
+  // connection limits hold for all of them together.
+  TransferGroup& Group();
+
+  // Queues the next item of the batch, by the address its job finds in 编辑框4 (GBK), and starts
+  // fetching its item page. An address that names a single picture fetches nothing here.
+  void Add(std::string_view itemAddress);
+  // The item at the front has run: what was fetched for it and not asked for is dropped.
+  void Done();
+  // The items queued, the one at the front included.
+  std::size_t Queued() const { return items_.size(); }
+
+  // A text of the front item: the answer that came, or the ticket of its fetch under way,
+  // which passes to the caller (its end is no longer heard here; it was sent ahead). Nothing
+  // when the front item has no such text.
+  struct Claim {
+    std::optional<TransferGroup::Ticket> ticket;
+    std::optional<FetchResult> answer;
+  };
+  std::optional<Claim> Take(std::string_view address);
+  // Whether the front item has `address` arrived or under way; a fetch of it that still waits
+  // is sent ahead, since its job will soon wait for it.
+  bool Expect(std::string_view address);
+
+  // A fetch of the group ended that the job driving the group did not ask for.
+  void Arrived(TransferGroup::Ended ended);
+
+ private:
+  struct Entry {
+    std::optional<TransferGroup::Ticket> ticket;
+    std::optional<FetchResult> answer;
+  };
+  struct Item {
+    std::uint64_t serial = 0;
+    Text address;
+    std::unordered_map<std::string, Entry> texts;  // the page and its documents
+  };
+  struct Source {
+    std::uint64_t serial = 0;
+    std::string address;
+  };
+
+  Item* Find(std::uint64_t serial);
+  // The text `address` of the front item, or null.
+  Entry* FrontText(std::string_view address);
+  void Fetch(Item& item, std::string_view address);
+  void FetchDocuments(Item& item, const FetchResult& page);
+
+  const WindowState& state_;
+  JobSettings settings_;
+  std::unique_ptr<TransferGroup> group_;
+  std::deque<Item> items_;
+  std::uint64_t nextSerial_ = 1;
+  std::unordered_map<TransferGroup::Ticket, Source> ofTicket_;
+};
+
+}  // namespace kelvrane

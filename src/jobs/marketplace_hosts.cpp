@@ -1,0 +1,54 @@
+#include "jobs/marketplace_hosts.h"
+
+#include "base/text.h"
+#include "web/request_address.h"
+
+namespace kelvrane {
+
+namespace {
+
+bool SameInAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsMarketplaceHost(const TextList& domains, std::string_view host) {
+  if (host.starts_with('.')) {
+    host.remove_prefix(1);
+  }
+  if (host.empty()) {
+    return false;
+  }
+  for (std::string_view domain : domains) {
+    if (domain.starts_with('.')) {
+      domain.remove_prefix(1);
+    }
+    if (domain.empty() || host.size() < domain.size()) {
+      continue;
+    }
+    const std::size_t cut = host.size() - domain.size();
+    if (SameInAnyCase(host.substr(cut), domain) && (cut == 0 || host[cut - 1] == '.')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TextRequest MarketplaceRequest(const JobSettings& settings, std::string_view address) {
+  if (!IsMarketplaceHost(settings.marketplaceDomains, RequestHost(address))) {
+    return {Text(address), RequestCookies::Withheld};
+  }
+  return {settings.secureMarketplaceHosts ? SecureAddress(address) : Text(address),
+          RequestCookies::Sent};
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,22 @@
+// Whether the data package is made for a page, and whether the address box names a 1688 item:
+// the item-fact questions that read the window's controls and the build settings.
+#pragma once
+
+#include <string_view>
+
+#include "jobs/job_settings.h"
+#include "jobs/window_state.h"
+
+namespace kelvrane {
+
+// Whether the data package is made for this page: 选择框3 ticked, the page not a ladder-price
+// page, and the address in 编辑框4 naming an item ("id=") or a 1688 item page. The controls
+// are read as each test is made.
+bool PassesPackageGate(const WindowState& state, const JobSettings& settings,
+                       std::string_view pageText);
+
+// Whether the address in 编辑框4 (read now) is a 1688 address, whose pages carry no sale
+// combinations and no brand and model that the seller tool could use.
+bool IsAlibaba1688Address(const WindowState& state, const JobSettings& settings);
+
+}  // namespace kelvrane

@@ -1,0 +1,108 @@
+#include "pages/page_charset.h"
+
+#include <algorithm>
+
+#include "base/codepage.h"
+#include "base/convert.h"
+#include "base/text.h"
+
+namespace kelvrane {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kCharsetName = "charset";
+constexpr std::string_view kMetaTag = "<meta";
+constexpr std::string_view kUtf8Names[] = {"utf-8", "utf8"};
+
+std::string LowerCopy(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+  return lower;
+}
+
+bool IsNameByte(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' || c == ':' ||
+         c == '.';
+}
+
+// The name after "charset" at `at` in lower-case `text`: "=" with blanks around it and an
+// optional quote before the name. Empty when there is none.
+std::string_view CharsetValueAt(std::string_view text, std::size_t at) {
+  at += kCharsetName.size();
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+    ++at;
+  }
+  if (at >= text.size() || text[at] != '=') {
+    return {};
+  }
+  ++at;
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '"' || text[at] == '\'')) {
+    ++at;
+  }
+  std::size_t end = at;
+  while (end < text.size() && IsNameByte(text[end])) {
+    ++end;
+  }
+  return text.substr(at, end - at);
+}
+
+DeclaredCharset CharsetOfName(std::string_view name) {
+  if (name.empty()) {
+    return DeclaredCharset::None;
+  }
+  for (std::string_view utf8 : kUtf8Names) {
+    if (name == utf8) {
+      return DeclaredCharset::Utf8;
+    }
+  }
+  return DeclaredCharset::Other;
+}
+
+DeclaredCharset HeaderCharset(std::string_view contentType) {
+  const std::string lower = LowerCopy(contentType);
+  const std::size_t at = lower.find(kCharsetName);
+  return at == std::string::npos ? DeclaredCharset::None : CharsetOfName(CharsetValueAt(lower, at));
+}
+
+DeclaredCharset MetaCharset(std::string_view page) {
+  const std::string head = LowerCopy(page.substr(0, kCharsetReach));
+  std::size_t tag = head.find(kMetaTag);
+  while (tag != std::string::npos) {
+    const std::size_t tagEnd = std::min(head.find('>', tag), head.size());
+    const std::size_t inTag = std::string_view(head).substr(tag, tagEnd - tag).find(kCharsetName);
+    if (inTag != std::string_view::npos) {
+      const DeclaredCharset charset = CharsetOfName(CharsetValueAt(head, tag + inTag));
+      if (charset != DeclaredCharset::None) {
+        return charset;
+      }
+    }
+    tag = head.find(kMetaTag, tagEnd);
+  }
+  return DeclaredCharset::None;
+}
+
+}  // namespace
+
+DeclaredCharset DeclaredCharsetOf(std::string_view contentType, std::string_view page) {
+  if (page.starts_with(kByteOrderMark)) {
+    return DeclaredCharset::Utf8;
+  }
+  const DeclaredCharset header = HeaderCharset(contentType);
+  return header != DeclaredCharset::None ? header : MetaCharset(page);
+}
+
+Text PageText(const FetchResult& answer) {
+  const Text text = AsText(answer.body);
+  if (DeclaredCharsetOf(answer.contentType, text) != DeclaredCharset::Utf8) {
+    return text;
+  }
+  std::string_view utf8 = text;
+  if (utf8.starts_with(kByteOrderMark)) {
+    utf8.remove_prefix(kByteOrderMark.size());
+  }
+  return Utf8ToGbk(utf8);
+}
+
+}  // namespace kelvrane

@@ -1,0 +1,355 @@
+#include "shell/batch_window.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <optional>
+#include <utility>
+
+#include "base/codepage.h"
+#include "base/files.h"
+#include "base/platform.h"
+#include "jobs/batch_list.h"
+#include "shell/artwork.h"
+#include "shell/gbk_paths.h"
+#include "shell/qt_text.h"
+
+namespace kelvrane::shell {
+
+namespace {
+
+// A dropped list file larger than this is not read.
+constexpr qint64 kLargestDroppedList = 16 * 1024 * 1024;
+
+enum Column { kNumber, kAddress, kState, kNewFiles, kFailures, kColumnCount };
+
+QString StateName(BatchItemState state) {
+  switch (state) {
+    case BatchItemState::Waiting:
+      return QStringLiteral("等待");
+    case BatchItemState::Running:
+      return QStringLiteral("下载中");
+    case BatchItemState::Done:
+      return QStringLiteral("完成");
+    case BatchItemState::Failed:
+      return QStringLiteral("失败");
+  }
+  return {};
+}
+
+// A list file's text: UTF-8 (its byte-order mark left for the list reader), or GBK as Windows
+// editors save it when it is no UTF-8.
+QString ListFileText(const QByteArray& bytes) {
+  QString text = QString::fromUtf8(bytes);
+  if (text.contains(QChar::ReplacementCharacter)) {
+    text = QStringFromGbk(std::string_view(bytes.constData(), bytes.size()));
+  }
+  if (text.startsWith(QChar(0xFEFF))) {
+    text.remove(0, 1);
+  }
+  return text;
+}
+
+QPushButton* Button(const QString& caption, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(caption);
+  return button;
+}
+
+}  // namespace
+
+BatchWindow::BatchWindow(WindowState& state, DownloadLauncher& launcher, PickFile pickFile,
+                         QWidget* parent)
+    : QWidget(parent, Qt::Window), state_(state), pickFailedListFile_(std::move(pickFile)) {
+  setObjectName(QStringLiteral("批量下载"));
+  setWindowTitle(QStringLiteral("批量下载"));
+  setWindowIcon(ProgramIcon());
+  if (!pickFailedListFile_) {
+    pickFailedListFile_ = [this] {
+      return PickedPath(QFileDialog::getSaveFileName(this, QStringLiteral("保存失败的网址"),
+                                                     QStringLiteral("失败的网址.txt"),
+                                                     QStringLiteral("文本文件 (*.txt)")),
+                        SaveFileRefusal);
+    };
+  }
+
+  auto* hint = new QLabel(
+      QStringLiteral("每行一个宝贝网址（可把链接或.txt文件拖到这里），以#开头的行不下载："), this);
+  list_ = new QPlainTextEdit(this);
+  list_->setObjectName(QStringLiteral("网址列表"));
+  list_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  list_->setPlainText(QStringFromGbk(RememberedBatchList()));
+  list_->viewport()->installEventFilter(this);
+
+  start_ = Button(QStringLiteral("开始"), this);
+  stop_ = Button(QStringLiteral("停止"), this);
+  retry_ = Button(QStringLiteral("重试失败的"), this);
+  saveFailed_ = Button(QStringLiteral("保存失败的网址…"), this);
+  connect(start_, &QPushButton::clicked, this, &BatchWindow::OnStart);
+  connect(stop_, &QPushButton::clicked, this, &BatchWindow::OnStop);
+  connect(retry_, &QPushButton::clicked, this, &BatchWindow::OnRetryFailed);
+  connect(saveFailed_, &QPushButton::clicked, this, &BatchWindow::OnSaveFailed);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {start_, stop_, retry_, saveFailed_}) {
+    buttons->addWidget(button);
+  }
+  buttons->addStretch();
+
+  settingsLine_ = new QLabel(this);
+  settingsLine_->setObjectName(QStringLiteral("批量设置"));
+  settingsLine_->setWordWrap(true);
+  table_ = new QTableWidget(0, kColumnCount, this);
+  table_->setObjectName(QStringLiteral("批量表格"));
+  table_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("网址"),
+                                     QStringLiteral("状态"), QStringLiteral("新下载"),
+                                     QStringLiteral("失败")});
+  table_->verticalHeader()->hide();
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->horizontalHeader()->setSectionResizeMode(kAddress, QHeaderView::Stretch);
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("批量进度"));
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+  note_ = new QLabel(this);
+  note_->setObjectName(QStringLiteral("批量提示"));
+  note_->setWordWrap(true);
+  note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(hint);
+  layout->addWidget(list_, 2);
+  layout->addLayout(buttons);
+  layout->addWidget(settingsLine_);
+  layout->addWidget(table_, 3);
+  layout->addWidget(progress_);
+  layout->addWidget(note_);
+  resize(760, 560);
+
+  // A job's end reaches the batch on a job's thread; the batch goes on on this one.
+  BatchRun::Post post = [](std::function<void()> routine) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(routine),
+                              Qt::QueuedConnection);
+  };
+  run_ = std::make_unique<BatchRun>(state_, launcher, std::move(post), [this] { Refresh(); });
+  Refresh();
+}
+
+BatchWindow::~BatchWindow() = default;
+
+void BatchWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!run_->Active() && !run_->JobInFlight()) {
+    // Until a batch starts, the line names what the main window shows now.
+    settingsLine_->setText(QStringFromGbk(BatchSettingsLine(CurrentBatchSettings(state_))));
+  }
+}
+
+void BatchWindow::OnStart() {
+  if (run_->Active() || run_->JobInFlight() || !state_.ButtonEnabled()) {
+    Tell(QStringLiteral("正在下载中，请等当前的下载结束后再开始。"));
+    return;
+  }
+  const Text text = GbkFromQString(list_->toPlainText());
+  RememberBatchList(text);
+  const BatchList list = ReadBatchList(text);
+  listNote_.clear();
+  for (const BadListLine& line : list.badLines) {
+    listNote_ += QStringLiteral("第%1行不是网址，已跳过：%2\n")
+                     .arg(line.number)
+                     .arg(QStringFromGbk(line.text));
+  }
+  if (list.addresses.empty()) {
+    Tell(QStringLiteral("列表中没有网址，请每行粘贴一个宝贝网址。"));
+    return;
+  }
+  run_->Start(list.addresses);
+}
+
+void BatchWindow::OnStop() {
+  run_->Stop();
+}
+
+void BatchWindow::OnRetryFailed() {
+  listNote_.clear();
+  // A job of the main window's own button runs on the same fields as an item would.
+  if (!state_.ButtonEnabled()) {
+    Tell(QStringLiteral("正在下载中，请等当前的下载结束后再开始。"));
+    return;
+  }
+  if (!run_->RetryFailed()) {
+    Refresh();
+  }
+}
+
+void BatchWindow::OnSaveFailed() {
+  const TextList failed = run_->queue().FailedAddresses();
+  if (failed.empty()) {
+    Tell(QStringLiteral("没有失败的网址。"));
+    return;
+  }
+  const Text path = pickFailedListFile_();
+  if (path.empty()) {
+    return;
+  }
+  if (WriteWholeFile(path, AddressListFile(failed))) {
+    Tell(QStringLiteral("已保存%1个失败的网址：%2").arg(failed.size()).arg(QStringFromGbk(path)));
+  } else {
+    Tell(QStringLiteral("未能保存文件：%1").arg(QStringFromGbk(path)));
+  }
+}
+
+void BatchWindow::AddDropped(const QMimeData& data) {
+  if (list_->isReadOnly()) {
+    return;  // the list of a batch that runs stays as it started
+  }
+  if (data.hasUrls()) {
+    QString lines;
+    for (const QUrl& url : data.urls()) {
+      if (!url.isLocalFile()) {
+        lines += url.toString() + QLatin1Char('\n');
+        continue;
+      }
+      const QFileInfo info(url.toLocalFile());
+      if (info.suffix().compare(QStringLiteral("txt"), Qt::CaseInsensitive) != 0) {
+        Tell(QStringLiteral("只能读入.txt文件：%1").arg(info.fileName()));
+        continue;
+      }
+      // A pipe or a device is no list on a disk: opening it could wait for ever.
+      if (!info.isFile()) {
+        Tell(QStringLiteral("未能读入文件：%1").arg(info.fileName()));
+        continue;
+      }
+      QFile file(info.filePath());
+      if (info.size() > kLargestDroppedList) {
+        Tell(QStringLiteral("文件太大，未能读入：%1").arg(info.fileName()));
+        continue;
+      }
+      if (!file.open(QIODevice::ReadOnly)) {
+        Tell(QStringLiteral("未能读入文件：%1").arg(info.fileName()));
+        continue;
+      }
+      lines += ListFileText(file.read(kLargestDroppedList));
+      if (!lines.endsWith(QLatin1Char('\n'))) {
+        lines += QLatin1Char('\n');
+      }
+    }
+    AddLines(lines);
+    return;
+  }
+  if (data.hasText()) {
+    AddLines(data.text());
+  }
+}
+
+void BatchWindow::AddLines(const QString& lines) {
+  if (lines.trimmed().isEmpty()) {
+    return;
+  }
+  QString text = list_->toPlainText();
+  if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) {
+    text += QLatin1Char('\n');
+  }
+  text += lines;
+  list_->setPlainText(text);
+}
+
+bool BatchWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport()) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText()) {
+          drag->acceptProposedAction();
+          return true;
+        }
+        break;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        AddDropped(*drop->mimeData());
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void BatchWindow::Tell(const QString& note) {
+  note_->setText(listNote_ + note);
+}
+
+void BatchWindow::ShowItems() {
+  const std::vector<BatchItem>& items = run_->queue().items();
+  table_->setRowCount(static_cast<int>(items.size()));
+  for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+    const BatchItem& item = items[static_cast<std::size_t>(row)];
+    const bool counted = item.state == BatchItemState::Done || item.state == BatchItemState::Failed;
+    QString failures = counted ? QString::number(item.failures) : QString();
+    if (item.stopped) {
+      failures = QStringLiteral("已停止");
+    }
+    const QString cells[kColumnCount] = {
+        QString::number(row + 1), QStringFromGbk(item.address), StateName(item.state),
+        counted ? QString::number(item.newFiles) : QString(), failures};
+    for (int column = 0; column < kColumnCount; ++column) {
+      QTableWidgetItem* cell = table_->item(row, column);
+      if (!cell) {
+        cell = new QTableWidgetItem;
+        table_->setItem(row, column, cell);
+      }
+      cell->setText(cells[column]);
+    }
+  }
+}
+
+void BatchWindow::Refresh() {
+  const BatchQueue& queue = run_->queue();
+  ShowItems();
+  progress_->setValue(queue.Percent());
+  const bool active = run_->Active();
+  const bool settled = !active && !run_->JobInFlight();
+  const bool anyFailed = !queue.FailedAddresses().empty();
+  start_->setEnabled(settled);
+  stop_->setEnabled(active);
+  retry_->setEnabled(settled && anyFailed);
+  saveFailed_->setEnabled(anyFailed);
+  list_->setReadOnly(!settled);
+  if (queue.items().empty()) {
+    return;
+  }
+  settingsLine_->setText(QStringFromGbk(BatchSettingsLine(run_->settings())));
+  const std::size_t total = queue.items().size();
+  const QString summary = QStringLiteral("完成%1个，失败%2个，新下载：%3个文件")
+                              .arg(queue.Finished() - queue.FailedAddresses().size())
+                              .arg(queue.FailedAddresses().size())
+                              .arg(queue.NewFiles());
+  if (active) {
+    Tell(QStringLiteral("正在下载：%1/%2　").arg(queue.Finished() + 1).arg(total) + summary);
+  } else if (run_->JobInFlight()) {
+    Tell(QStringLiteral("已停止，正在结束当前的下载……"));
+  } else if (queue.stopped()) {
+    Tell(QStringLiteral("已停止，还有%1个未下载。").arg(total - queue.Finished()) + summary);
+  } else {
+    Tell(QStringLiteral("批量下载结束：") + summary);
+  }
+}
+
+}  // namespace kelvrane::shell

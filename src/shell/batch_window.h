@@ -1,0 +1,76 @@
+// The batch window (批量下载…): a list of addresses pasted or dropped in, one a line, run one
+// item after another through the main window's launcher, with a table of the items, a
+// progress bar over the batch and the save folder and options the batch runs with. The batch
+// itself is jobs/batch_run.h; this window shows it and takes the seller's presses.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "base/types.h"
+// The window state names its controls in Chinese, which moc cannot parse.
+#ifndef Q_MOC_RUN
+#include "jobs/batch_run.h"
+#include "jobs/launcher.h"
+#include "jobs/window_state.h"
+#endif
+
+class QLabel;
+class QMimeData;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace kelvrane::shell {
+
+class BatchWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // Asks where to save the failed addresses: a GBK path, or empty when the user chose none.
+  // Empty: a file dialog.
+  using PickFile = std::function<Text()>;
+
+  // The list box starts with the list remembered from the last batch.
+  BatchWindow(WindowState& state, DownloadLauncher& launcher, PickFile pickFailedListFile,
+              QWidget* parent = nullptr);
+  ~BatchWindow() override;
+
+  // The buttons.
+  void OnStart();
+  void OnStop();
+  void OnRetryFailed();
+  void OnSaveFailed();
+  // Adds the dropped links, or the lines of dropped ".txt" files, at the end of the list;
+  // nothing while a batch runs.
+  void AddDropped(const QMimeData& data);
+
+  const BatchRun& run() const { return *run_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Refresh();
+  void ShowItems();
+  void AddLines(const QString& lines);
+  void Tell(const QString& note);
+
+  WindowState& state_;
+  PickFile pickFailedListFile_;
+  QPlainTextEdit* list_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QPushButton* saveFailed_ = nullptr;
+  QTableWidget* table_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* settingsLine_ = nullptr;
+  QLabel* note_ = nullptr;
+  QString listNote_;  // the lines of the list that are no address
+  std::unique_ptr<BatchRun> run_;
+};
+
+}  // namespace kelvrane::shell

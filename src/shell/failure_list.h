@@ -1,0 +1,34 @@
+// What the last job could not save, and what to do about it: a small window of its own that
+// opens beside the main window when a job ends with failures. The log box stays as it is.
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+// The window state names its controls in Chinese, which moc cannot parse.
+#ifndef Q_MOC_RUN
+#include "jobs/window_state.h"
+#endif
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace kelvrane::shell {
+
+class FailureList : public QDialog {
+ public:
+  explicit FailureList(QWidget* parent);
+
+  // Shows the failures of a job that ended, one note per failed address and the advice after
+  // them; hides the list when the job saved everything.
+  void ShowJobEnd(const std::vector<SaveFailure>& failures);
+
+  QString heading() const;
+  QString notes() const;
+
+ private:
+  QLabel* heading_ = nullptr;
+  QPlainTextEdit* notes_ = nullptr;
+};
+
+}  // namespace kelvrane::shell

@@ -1,0 +1,63 @@
+// The character set that an answer declares, and the Text that the harvest reads from it.
+#include "pages/page_charset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/codepage.h"
+
+namespace kelvrane {
+namespace {
+
+struct CharsetCase {
+  std::string contentType;
+  std::string page;
+  DeclaredCharset declared;
+};
+
+TEST(DeclaredCharsetTest, HeaderFirstThenTheFirstMetaTag) {
+  const std::string far(kCharsetReach, ' ');
+  const CharsetCase cases[] = {
+      {"text/html; charset=utf-8", "<meta charset=gbk>", DeclaredCharset::Utf8},
+      {"text/html;charset=\"UTF8\"", "", DeclaredCharset::Utf8},
+      {"text/html; charset=GBK", "<meta charset=utf-8>", DeclaredCharset::Other},
+      {"text/html", "<meta charset=\"UTF-8\">", DeclaredCharset::Utf8},
+      {"", "<META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
+       DeclaredCharset::Utf8},
+      {"", "<meta charset=gb2312><meta charset=utf-8>", DeclaredCharset::Other},
+      {"", "<meta name=x><p>charset=utf-8</p>", DeclaredCharset::None},
+      {"", "<meta charset=>", DeclaredCharset::None},
+      {"", far + "<meta charset=utf-8>", DeclaredCharset::None},
+      {"text/html; charset=GBK", "\xEF\xBB\xBF<p>", DeclaredCharset::Utf8},
+      {"", "", DeclaredCharset::None},
+  };
+  for (const CharsetCase& c : cases) {
+    EXPECT_EQ(DeclaredCharsetOf(c.contentType, c.page), c.declared)
+        << c.contentType << " | " << c.page.substr(0, 80);
+  }
+}
+
+TEST(PageTextTest, ConvertsOnlyWhatIsDeclaredUtf8) {
+  const FetchResult utf8{.body = Bytes("<p>纯棉😀</p>"),
+                         .status = 200,
+                         .complete = true,
+                         .contentType = "text/html; charset=utf-8"};
+  EXPECT_EQ(PageText(utf8), Gbk("<p>纯棉?</p>"));
+  const FetchResult gbk{.body = Bytes(Gbk("<p>纯棉</p>")),
+                        .status = 200,
+                        .complete = true,
+                        .contentType = "text/html; charset=GBK"};
+  EXPECT_EQ(PageText(gbk), Gbk("<p>纯棉</p>"));
+  const FetchResult undeclared{
+      .body = Bytes("<p>\xE7\xBA\xAF</p>"), .status = 200, .complete = true};
+  const FetchResult byteOrderMark{.body = Bytes("\xEF\xBB\xBF<p>\xE7\xBA\xAF</p>"),
+                                  .status = 200,
+                                  .complete = true,
+                                  .contentType = "text/html; charset=GBK"};
+  EXPECT_EQ(PageText(byteOrderMark), Gbk("<p>纯</p>"));
+  EXPECT_EQ(PageText(undeclared), "<p>\xE7\xBA\xAF</p>");
+}
+
+}  // namespace
+}  // namespace kelvrane

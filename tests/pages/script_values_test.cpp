@@ -1,0 +1,84 @@
+// Values read out of page scripts after a key: the key forms, the escapes, the ")" that the
+// page text turned into a double quote, and values that never end.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/codepage.h"
+#include "pages/script_values.h"
+
+namespace kelvrane {
+namespace {
+
+struct ValuesCase {
+  std::string description;
+  std::string text;  // UTF-8, read as GBK
+  std::string key;
+  std::vector<std::string> values;  // UTF-8
+};
+
+TEST(ScriptValuesTest, KeysEscapesAndEnds) {
+  const std::vector<ValuesCase> cases = {
+      {"JSON key", R"({"price":"3.80","x":1})", "price", {"3.80"}},
+      {"bare key, single quotes", "{ title: 'abc', cid: '5' }", "title", {"abc"}},
+      {"blanks round the colon", "{ \"price\" :\n \"3\" }", "price", {"3"}},
+      {"bare number", R"({"price":12.5,"b":2})", "price", {"12.5"}},
+      {"every value in order", R"([{"price":"1"},{"price":"2"}])", "price", {"1", "2"}},
+      {"a longer key is another key", "{ rcid: '16', cid: '2017' }", "cid", {"2017"}},
+      {"a key that only ends another", R"({"skuPrice":"9","price":"8"})", "price", {"8"}},
+      {"no colon: no value", "<em class=\"price\">5</em> price = 3", "price", {}},
+      {"an object is no value", R"({"price":{"a":"1"}})", "price", {}},
+      {"\\u escapes into GBK", R"({"title":"\u3010\u65b0\u3011\u676f"})", "title", {"【新】杯"}},
+      {"escaped quote and slash", R"({"t":"a\"b\/c\\d"})", "t", {"a\"b/c\\d"}},
+      {"a surrogate pair GBK lacks", R"({"t":"a\ud83d\ude00b"})", "t", {"a?b"}},
+      {"a lone surrogate", R"({"t":"a\ud83db"})", "t", {"a?b"}},
+      {"a broken escape stays", R"({"t":"a\u12"})", "t", {"au12"}},
+      {"a \")\" of the page inside a value",
+       "{\"title\":\"杯(大号\"新款\",\"a\":1}",
+       "title",
+       {"杯(大号)新款"}},
+      {"\")\" at the value's end", "{\"title\":\"杯(大号\"\",\"a\":1}", "title", {"杯(大号)"}},
+      {"never ends", "{\"title\":\"abc", "title", {}},
+      {"a line ends first", "{\"title\":\"abc\n\"}", "title", {}},
+      {"nothing after a value that never ends", "{\"t\":\"a\n \"t\":\"b\"}", "t", {}},
+      {"a backslash at the end", "{\"t\":\"a\\", "t", {}},
+  };
+  for (const ValuesCase& c : cases) {
+    std::vector<Text> expected;
+    for (const std::string& value : c.values) {
+      expected.push_back(Gbk(value));
+    }
+    EXPECT_EQ(ScriptValues(Gbk(c.text), c.key), expected) << c.description;
+  }
+}
+
+TEST(ScriptValuesTest, GbkCharactersEndingInABackslashStayWhole) {
+  // 乗 is 0x81 0x5C in GBK: its second byte is no escape.
+  const Text character = "\x81\x5C";
+  const Text page = "{\"t\":\"" + character + "\",\"u\":\"x\"}";
+  EXPECT_EQ(ScriptValues(page, "t"), std::vector<Text>{character});
+  EXPECT_EQ(FirstScriptValue(page, "u"), Text("x"));
+  EXPECT_EQ(FirstScriptValue(page, "v"), std::nullopt);
+}
+
+TEST(ScriptBlockTest, TheBracketsAfterTheKey) {
+  const std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> cases = {
+      {R"(a "list":[{"p":"1"},{"p":"]"}] b)", "list", R"([{"p":"1"},{"p":"]"}])"},
+      {R"(x {"skuMap":{";1:1;":{"price":"5"}}} y)", "skuMap", R"({";1:1;":{"price":"5"}})"},
+      {R"({"list":"text","list":[1]})", "list", "[1]"},
+      {"priceRange:[[2, 80.00], [4, 75.00]];", "priceRange", "[[2, 80.00], [4, 75.00]]"},
+      {R"({"list":[{"p":"1"})", "list", std::nullopt},
+      {R"({"list":["never)", "list", std::nullopt},
+      {"{}", "list", std::nullopt},
+  };
+  for (const auto& [text, key, block] : cases) {
+    const std::optional<std::string_view> found = ScriptBlock(text, key);
+    EXPECT_EQ(found ? std::optional<std::string>(std::string(*found)) : std::nullopt, block)
+        << text;
+  }
+}
+
+}  // namespace
+}  // namespace kelvrane
