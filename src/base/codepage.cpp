@@ -33,11 +33,13 @@ class IconvHandle {
 };
 
 // Converts a well-formed run with iconv; a character that it refuses (one the target lacks, or
-// an unassigned GBK unit) becomes one `replacement`.
+// an unassigned GBK unit) becomes one `replacement`. `outPerIn` is the most bytes the target
+// takes for a byte of the run, so that the room made for the output is what it needs (a large
+// page is not held twice over), and grows only where it was too little.
 void IconvRun(const IconvHandle& handle, std::string_view run, std::string_view replacement,
-              SequenceAt sequenceAt, std::string& out) {
+              SequenceAt sequenceAt, std::size_t outPerIn, std::string& out) {
   std::size_t used = out.size();
-  out.resize(used + run.size() * 2 + 16);
+  out.resize(used + run.size() * outPerIn + 16);
   iconv(handle.get(), nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(run.data());  // iconv does not write through it
   std::size_t inLeft = run.size();
@@ -69,14 +71,14 @@ void IconvRun(const IconvHandle& handle, std::string_view run, std::string_view 
 }
 
 std::string Convert(const IconvHandle& handle, std::string_view input, std::string_view replacement,
-                    SequenceAt sequenceAt) {
+                    SequenceAt sequenceAt, std::size_t outPerIn) {
   if (input.empty() || !handle.valid()) {
     return {};
   }
-  return codepage::ConvertWellFormedRuns(input, replacement, sequenceAt,
-                                         [&](std::string_view run, std::string& out) {
-                                           IconvRun(handle, run, replacement, sequenceAt, out);
-                                         });
+  return codepage::ConvertWellFormedRuns(
+      input, replacement, sequenceAt, [&](std::string_view run, std::string& out) {
+        IconvRun(handle, run, replacement, sequenceAt, outPerIn, out);
+      });
 }
 
 // "GBK" is code page 936 (0x80 is the euro sign); "GB18030" differs from it there.
@@ -94,7 +96,7 @@ Text Utf8ToGbk(std::string_view utf8) {
     return Text(utf8);
   }
   thread_local const IconvHandle handle(kGbk, kUtf8);
-  return Convert(handle, utf8, "?", codepage::Utf8SequenceAt);
+  return Convert(handle, utf8, "?", codepage::Utf8SequenceAt, 1);
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -102,19 +104,19 @@ std::string GbkToUtf8(std::string_view gbk) {
     return std::string(gbk);
   }
   thread_local const IconvHandle handle(kUtf8, kGbk);
-  return Convert(handle, gbk, codepage::kReplacementUtf8, codepage::GbkSequenceAt);
+  return Convert(handle, gbk, codepage::kReplacementUtf8, codepage::GbkSequenceAt, 2);
 }
 
 Text Utf16LeToGbk(std::string_view utf16le) {
   thread_local const IconvHandle handle(kGbk, kUtf16Le);
   // An odd last byte is half a code unit and is ignored.
   return Convert(handle, utf16le.substr(0, utf16le.size() & ~std::size_t{1}), "?",
-                 codepage::Utf16LeSequenceAt);
+                 codepage::Utf16LeSequenceAt, 1);
 }
 
 std::string GbkToUtf16Le(std::string_view gbk) {
   thread_local const IconvHandle handle(kUtf16Le, kGbk);
-  return Convert(handle, gbk, codepage::kReplacementUtf16Le, codepage::GbkSequenceAt);
+  return Convert(handle, gbk, codepage::kReplacementUtf16Le, codepage::GbkSequenceAt, 2);
 }
 
 }  // namespace kelvrane

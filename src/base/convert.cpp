@@ -1,11 +1,14 @@
 #include "base/convert.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "base/text.h"
 
@@ -32,6 +35,12 @@ Text AsText(double value) {
 Text AsText(const Bytes& bytes) {
   const std::string_view view = bytes.view();
   return Text(view.substr(0, view.find('\0')));
+}
+
+Text AsText(Bytes&& bytes) {
+  std::string text = std::move(bytes).str();
+  text.resize(std::min(text.find('\0'), text.size()));
+  return text;
 }
 
 Bytes AsBytes(std::string_view t) {

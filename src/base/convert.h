@@ -11,6 +11,7 @@ namespace kelvrane {
 Text AsText(std::int32_t value);  // "%d"
 Text AsText(double value);        // "%.13g"
 Text AsText(const Bytes& bytes);  // the bytes before the first NUL
+Text AsText(Bytes&& bytes);       // the same, taking the bytes over
 inline Text AsText(std::string_view t) {
   return Text(t);
 }

@@ -40,7 +40,7 @@ struct HarvestContext {
 };
 
 // The item page as the job's phases read it: with every ")" replaced by "\"".
-Text PhasesPageText(std::string_view page);
+Text PhasesPageText(Text page);
 
 class RunJobFolders;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -42,11 +43,13 @@ void MarkIdle(WindowState& state) {
 // The item page as Text. A page that could not be fetched, a login or verification page and
 // a page without an item are each reported once as a failure of the item page.
 Text FetchItemPage(HarvestContext& context, std::string_view itemAddress) {
-  const FetchResult answer = context.fetcher.FetchTextChecked(itemAddress);
-  Text page = PageText(answer);
-  if (!answer.succeeded()) {
+  FetchResult answer = context.fetcher.FetchTextChecked(itemAddress);
+  const bool loaded = answer.succeeded();
+  const Text reason = loaded ? Text() : FetchFailureReason(answer);
+  Text page = PageText(std::move(answer));
+  if (!loaded) {
     context.itemPageFailed = true;
-    ReportFailure(context, itemAddress, {}, FetchFailureReason(answer), FailureKind::PageNotLoaded);
+    ReportFailure(context, itemAddress, {}, reason, FailureKind::PageNotLoaded);
     return page;
   }
   switch (CheckItemPage(page, itemAddress)) {
@@ -107,14 +110,18 @@ void RunPhases(HarvestContext& context, RunJobFolders& run) {
   if (Abandoned(context)) {
     return;
   }
+  // The style-sheet phase reads the page afresh, and no phase follows it: a large page is not
+  // held twice.
+  Text().swap(context.pageText);
   context.fetcher.StartPhase();
   RunStyleSheets(context);
 }
 
 }  // namespace
 
-Text PhasesPageText(std::string_view page) {
-  return TextReplace(page, ")", "\"");
+Text PhasesPageText(Text page) {
+  std::replace(page.begin(), page.end(), ')', '"');  // in place: a large page is held once
+  return page;
 }
 
 void RunHarvestJob(WindowState& state, const JobSettings& settings, RunJobFolders& run) {

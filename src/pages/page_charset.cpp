@@ -1,6 +1,8 @@
 #include "pages/page_charset.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "base/codepage.h"
 #include "base/convert.h"
@@ -93,16 +95,39 @@ DeclaredCharset DeclaredCharsetOf(std::string_view contentType, std::string_view
   return header != DeclaredCharset::None ? header : MetaCharset(page);
 }
 
-Text PageText(const FetchResult& answer) {
-  const Text text = AsText(answer.body);
-  if (DeclaredCharsetOf(answer.contentType, text) != DeclaredCharset::Utf8) {
-    return text;
-  }
-  std::string_view utf8 = text;
+namespace {
+
+// The page declared UTF-8 in GBK, without a byte-order mark.
+Text GbkOfUtf8Page(std::string_view utf8) {
   if (utf8.starts_with(kByteOrderMark)) {
     utf8.remove_prefix(kByteOrderMark.size());
   }
   return Utf8ToGbk(utf8);
+}
+
+// The bytes before the first NUL, which is what a page's Text holds (AsText).
+std::string_view BeforeNul(std::string_view bytes) {
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+}  // namespace
+
+// Both forms read the body in place, so that a large page is held at most twice: as it came
+// and as it is converted.
+Text PageText(const FetchResult& answer) {
+  const std::string_view page = BeforeNul(answer.body.view());
+  if (DeclaredCharsetOf(answer.contentType, page) != DeclaredCharset::Utf8) {
+    return Text(page);
+  }
+  return GbkOfUtf8Page(page);
+}
+
+Text PageText(FetchResult&& answer) {
+  const std::string_view page = BeforeNul(answer.body.view());
+  if (DeclaredCharsetOf(answer.contentType, page) != DeclaredCharset::Utf8) {
+    return AsText(std::move(answer.body));
+  }
+  return GbkOfUtf8Page(page);
 }
 
 }  // namespace kelvrane

@@ -20,5 +20,6 @@ DeclaredCharset DeclaredCharsetOf(std::string_view contentType, std::string_view
 // The answer's body as Text: converted from UTF-8 to GBK when it is declared UTF-8 (without
 // the byte-order mark; '?' for a character that GBK lacks), as it is otherwise.
 Text PageText(const FetchResult& answer);
+Text PageText(FetchResult&& answer);  // the same, taking the body over where it can
 
 }  // namespace kelvrane

@@ -187,6 +187,14 @@ TEST(CodepageTest, LongTextsConvertWhole) {
   EXPECT_EQ(Utf8ToGbk(utf8), gbk);
   EXPECT_EQ(GbkToUtf8(gbk), utf8);
   EXPECT_EQ(Utf16LeToGbk(GbkToUtf16Le(gbk)), gbk);
+  // A text whose every byte takes three in UTF-8 outgrows any room made up front.
+  const std::string euros(20000, '\x80');
+  std::string utf8Euros;
+  for (int i = 0; i < 20000; ++i) {
+    utf8Euros += "€";
+  }
+  EXPECT_EQ(GbkToUtf8(euros), utf8Euros);
+  EXPECT_EQ(Utf8ToGbk(utf8Euros), euros);
 }
 
 TEST(CodepageTest, ThreadsConvertAtTheSameTime) {

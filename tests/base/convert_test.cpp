@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/codepage.h"
@@ -203,10 +204,14 @@ TEST(AsTextTest, RealsIgnoreTheProcessLocale) {
 }
 
 TEST(AsTextTest, BytesUpToTheFirstNul) {
-  EXPECT_EQ(AsText(Bytes("ab\0c"s)), "ab");
-  EXPECT_EQ(AsText(Bytes("abc"s)), "abc");
-  EXPECT_EQ(AsText(Bytes("\0abc"s)), "");
-  EXPECT_EQ(AsText(Bytes()), "");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ab\0c"s, "ab"}, {"abc", "abc"}, {"\0abc"s, ""}, {"", ""}, {"a\0\0"s, "a"}};
+  for (const auto& [bytes, text] : cases) {
+    const Bytes kept(bytes);
+    EXPECT_EQ(AsText(kept), text);
+    EXPECT_EQ(kept.str(), bytes) << "read, not taken";
+    EXPECT_EQ(AsText(Bytes(bytes)), text);  // taken over
+  }
   EXPECT_EQ(AsText("xy"), "xy");
   EXPECT_EQ(AsText(static_cast<const char*>(nullptr)), "");
 }

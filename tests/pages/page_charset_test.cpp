@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/codepage.h"
 
@@ -57,6 +59,23 @@ TEST(PageTextTest, ConvertsOnlyWhatIsDeclaredUtf8) {
                                   .contentType = "text/html; charset=GBK"};
   EXPECT_EQ(PageText(byteOrderMark), Gbk("<p>纯</p>"));
   EXPECT_EQ(PageText(undeclared), "<p>\xE7\xBA\xAF</p>");
+}
+
+TEST(PageTextTest, TakingTheAnswerOverGivesTheSameText) {
+  const std::vector<FetchResult> answers = {
+      {.body = Bytes("<p>纯棉😀</p>"), .contentType = "text/html; charset=utf-8"},
+      {.body = Bytes(Gbk("<p>纯棉</p>")), .contentType = "text/html; charset=GBK"},
+      {.body = Bytes("<p>\xE7\xBA\xAF</p>")},
+      {.body = Bytes(std::string("<p>a\0b</p>", 10))},  // a Text ends at the first NUL
+      {.body = Bytes(std::string("<meta charset=\"utf-8\">纯\0棉", 29))},
+      {},
+  };
+  for (const FetchResult& answer : answers) {
+    FetchResult taken = answer;
+    EXPECT_EQ(PageText(std::move(taken)), PageText(answer)) << answer.body.view();
+  }
+  EXPECT_EQ(PageText(answers[3]), "<p>a");
+  EXPECT_EQ(PageText(answers[4]), Gbk("<meta charset=\"utf-8\">纯"));
 }
 
 }  // namespace
