@@ -401,6 +401,13 @@ bool IsPlace(std::string_view location) {
   return IsPlaceName(TextReplace(location, " "));
 }
 
+// `name` without the `mark` (省, 市) after it, where a name stays.
+void DropMark(Text& name, const Text& mark) {
+  if (name.size() >= mark.size() + 4 && name.ends_with(mark)) {
+    name.resize(name.size() - mark.size());
+  }
+}
+
 // A place that today's forms state: "浙江 金华", "浙江省金华市" or "浙江金华", province and
 // city without the 省 and 市 after them.
 std::optional<ProvinceAndCity> PlaceOf(std::string_view text) {
@@ -429,13 +436,8 @@ std::optional<ProvinceAndCity> PlaceOf(std::string_view text) {
     province = std::move(split.province);
     city = std::move(split.city);
   }
-  const auto drop = [](Text& name, const Text& mark) {
-    if (name.size() >= mark.size() + 4 && name.ends_with(mark)) {
-      name.resize(name.size() - mark.size());
-    }
-  };
-  drop(province, provinceMark);
-  drop(city, cityMark);
+  DropMark(province, provinceMark);
+  DropMark(city, cityMark);
   if (!IsPlaceName(province) || !IsPlaceName(city)) {
     return std::nullopt;
   }
@@ -583,10 +585,20 @@ ProvinceAndCity ItemPlace(std::string_view pageText, PageKind kind,
     }
     return SplitLocation(location);
   }
-  for (const FactForm& form : MarketplaceOf(kind).facts.placeForms) {
+  const FactRules& rules = MarketplaceOf(kind).facts;
+  for (const FactForm& form : rules.placeForms) {
     for (const Text& value : FormValues(pageText, form)) {
       if (std::optional<ProvinceAndCity> place = PlaceOf(MarkupText(value))) {
         return std::move(*place);
+      }
+    }
+  }
+  for (const FactForm& form : rules.provinceForms) {
+    for (const Text& value : FormValues(pageText, form)) {
+      Text province = TextTrim(MarkupText(value));
+      DropMark(province, Gbk("省"));
+      if (IsPlaceName(province)) {
+        return {std::move(province), {}};
       }
     }
   }

@@ -75,7 +75,8 @@ constexpr FactForm kTaobaoPriceForms[] = {
 
 // 天猫 pages whose facts sit only in the setup data TShop.Setup({...}): "title",
 // "categoryId" (not "rootCatId"), those of its "itemDO" first, "defaultItemPrice"
-// ("276.00 - 856.00") and each combination's "price" under "skuMap".
+// ("276.00 - 856.00") and each combination's "price" under "skuMap"; the seller's province
+// "prov" of "itemDO", which names no city.
 // The price rule: the &yen; cut, of a range its low end; else the number of tm-price; else
 // the low end of defaultItemPrice; else the lowest combination price; else the item's
 // reservePrice.
@@ -118,6 +119,14 @@ constexpr FactForm kTmallPriceForms[] = {
     {.kind = FactFormKind::Script,
      .markers = {},
      .key = "reservePrice",
+     .block = "itemDO",
+     .scope = kTmallSetup},
+};
+
+constexpr FactForm kTmallProvinceForms[] = {
+    {.kind = FactFormKind::Script,
+     .markers = {},
+     .key = "prov",
      .block = "itemDO",
      .scope = kTmallSetup},
 };
@@ -231,7 +240,8 @@ constexpr Marketplace kTaobao = {
               .titleFormsFirst = false,
               .categoryForms = kTaobaoCategoryForms,
               .priceForms = kTaobaoPriceForms,
-              .placeForms = {}},
+              .placeForms = {},
+              .provinceForms = {}},
     .thumbnailLists = kTaobaoThumbnails,
     .pictureLists = kTaobaoPictureLists,
     .pictureSuffixes = {.mainPictures = kTaobaoMainPictureSuffixes,
@@ -271,7 +281,8 @@ constexpr Marketplace kTmall = {
               .titleFormsFirst = false,
               .categoryForms = kTmallCategoryForms,
               .priceForms = kTmallPriceForms,
-              .placeForms = {}},
+              .placeForms = {},
+              .provinceForms = kTmallProvinceForms},
     .thumbnailLists = {},
     .pictureLists = {},
     // The 淘宝 picture servers serve 天猫's pictures: their suffixes stand in the 淘宝 block.
@@ -310,7 +321,8 @@ constexpr Marketplace kAlibaba1688 = {
               .titleFormsFirst = true,
               .categoryForms = {},
               .priceForms = kAlibabaPriceForms,
-              .placeForms = kAlibabaPlaceForms},
+              .placeForms = kAlibabaPlaceForms,
+              .provinceForms = {}},
     .thumbnailLists = kAlibabaThumbnails,
     .pictureLists = kAlibabaPictureLists,
     // 1688 thumbnails (".64x64.jpg") go by their thumbnail lists and the size marks.

@@ -68,12 +68,14 @@ struct FactRules {
   // titleFormsFirst is set, otherwise when that cut gives no title; the category forms
   // between categoryFirst and the category cut; the price forms when the cut and the number
   // markers give no number (the lowest price of the first form that lists one); the place
-  // forms when the location cuts give no place name.
+  // forms when the location cuts give no place name, then the province forms, which state the
+  // province alone (the city is left empty then).
   std::span<const FactForm> titleForms;
   bool titleFormsFirst = false;
   std::span<const FactForm> categoryForms;
   std::span<const FactForm> priceForms;
   std::span<const FactForm> placeForms;
+  std::span<const FactForm> provinceForms;
 };
 
 // A way item pages list their main pictures: when the page holds the test marker, the list

@@ -238,6 +238,15 @@ TEST(FactFormsTest, PlacesAreNamesNeverMarkup) {
       {"上海市 splits as before", PageKind::Alibaba1688,
        "<span class=\"delivery-addr\">上海市</span>", "上海/海市"},
       {"天猫's region of markup", PageKind::Tmall, "region\" value=\"<b>\"", "/"},
+      {"天猫's setup data names the province alone", PageKind::Tmall,
+       R"(TShop.Setup({"itemDO":{"title":"t","prov":"上海","quantity":2}});)", "上海/"},
+      {"its 省 dropped", PageKind::Tmall, R"(TShop.Setup({"itemDO":{"prov":"浙江省"}});)", "浙江/"},
+      {"a province of markup is none", PageKind::Tmall,
+       R"(TShop.Setup({"itemDO":{"prov":"<b>"}});)", "/"},
+      {"the region before the setup data", PageKind::Tmall,
+       R"(region" value="广东深圳" TShop.Setup({"itemDO":{"prov":"上海"}});)", "广东/深圳"},
+      {"a prov outside the setup data is not the seller's", PageKind::Tmall,
+       R"({"itemDO":{"prov":"上海"}})", "/"},
   };
   for (const FactCase& c : cases) {
     const ProvinceAndCity place = ItemPlace(Gbk(c.page), c.kind, "");
