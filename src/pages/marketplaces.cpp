@@ -60,10 +60,35 @@ constexpr std::string_view kTaobaoPropertySuffixes[] = {"_30x30.jpg", "_30x30q90
 
 // 淘宝 pages whose facts sit only in g_config: title: '\u3010...', cid: '201778401' (not
 // rcid), price: '39.90' when the page states one.
+// The pages that 淘宝 and 天猫 render on the server since about 2023 hold the item's data as
+// JSON (window.__ICE_APP_CONTEXT__): the title in "titleVO" of "componentsVO", the shown price
+// in the "price" of "priceVO" ({"priceTitle":"优惠前","priceText":"1490"}; its "extraPrice" is
+// a coupon's price, not the item's), the place the item ships from in "deliveryFromAddr" of
+// "deliveryVO". It names only the root category, which is no category of an item.
 // The price rule: the <em class="tb-rmb-num"> cut, of a range its low end; else g_config's
-// price, the lowest of a range; else the lowest combination price under "skuMap".
+// price, the lowest of a range; else the lowest combination price under "skuMap"; else the
+// shown price of the server-rendered data.
+constexpr std::string_view kRenderedComponents = "\"componentsVO\"";
+constexpr FactForm kRenderedTitle = {.kind = FactFormKind::Script,
+                                     .markers = {},
+                                     .key = "title",
+                                     .block = "titleVO",
+                                     .scope = kRenderedComponents};
+constexpr FactForm kRenderedPrice = {.kind = FactFormKind::Script,
+                                     .markers = {},
+                                     .key = "priceText",
+                                     .block = "price",
+                                     .scope = "\"priceVO\""};
+constexpr FactForm kRenderedPlaceForms[] = {
+    {.kind = FactFormKind::Script,
+     .markers = {},
+     .key = "deliveryFromAddr",
+     .block = "deliveryVO",
+     .scope = kRenderedComponents},
+};
 constexpr FactForm kTaobaoTitleForms[] = {
     {.kind = FactFormKind::Script, .markers = {}, .key = "title", .block = {}, .scope = "g_config"},
+    kRenderedTitle,
 };
 constexpr FactForm kTaobaoCategoryForms[] = {
     {.kind = FactFormKind::Script, .markers = {}, .key = "cid", .block = {}, .scope = "g_config"},
@@ -71,15 +96,16 @@ constexpr FactForm kTaobaoCategoryForms[] = {
 constexpr FactForm kTaobaoPriceForms[] = {
     {.kind = FactFormKind::Script, .markers = {}, .key = "price", .block = {}, .scope = "g_config"},
     {.kind = FactFormKind::Script, .markers = {}, .key = "price", .block = "skuMap", .scope = {}},
+    kRenderedPrice,
 };
 
 // 天猫 pages whose facts sit only in the setup data TShop.Setup({...}): "title",
 // "categoryId" (not "rootCatId"), those of its "itemDO" first, "defaultItemPrice"
 // ("276.00 - 856.00") and each combination's "price" under "skuMap"; the seller's province
-// "prov" of "itemDO", which names no city.
+// "prov" of "itemDO", which names no city. The server-rendered pages as 淘宝's.
 // The price rule: the &yen; cut, of a range its low end; else the number of tm-price; else
 // the low end of defaultItemPrice; else the lowest combination price; else the item's
-// reservePrice.
+// reservePrice; else the shown price of the server-rendered data.
 constexpr std::string_view kTmallSetup = "TShop.Setup(";
 constexpr FactForm kTmallTitleForms[] = {
     {.kind = FactFormKind::Script,
@@ -92,6 +118,7 @@ constexpr FactForm kTmallTitleForms[] = {
      .key = "title",
      .block = {},
      .scope = kTmallSetup},
+    kRenderedTitle,
 };
 constexpr FactForm kTmallCategoryForms[] = {
     {.kind = FactFormKind::Script,
@@ -121,6 +148,7 @@ constexpr FactForm kTmallPriceForms[] = {
      .key = "reservePrice",
      .block = "itemDO",
      .scope = kTmallSetup},
+    kRenderedPrice,
 };
 
 constexpr FactForm kTmallProvinceForms[] = {
@@ -240,7 +268,7 @@ constexpr Marketplace kTaobao = {
               .titleFormsFirst = false,
               .categoryForms = kTaobaoCategoryForms,
               .priceForms = kTaobaoPriceForms,
-              .placeForms = {},
+              .placeForms = kRenderedPlaceForms,
               .provinceForms = {}},
     .thumbnailLists = kTaobaoThumbnails,
     .pictureLists = kTaobaoPictureLists,
@@ -281,7 +309,7 @@ constexpr Marketplace kTmall = {
               .titleFormsFirst = false,
               .categoryForms = kTmallCategoryForms,
               .priceForms = kTmallPriceForms,
-              .placeForms = {},
+              .placeForms = kRenderedPlaceForms,
               .provinceForms = kTmallProvinceForms},
     .thumbnailLists = {},
     .pictureLists = {},

@@ -73,6 +73,10 @@ TEST(FactFormsTest, EveryFormPageGivesItsFacts) {
       // g_config's title decoded into GBK, cid not rcid.
       {"taobao_g_config", PageKind::Taobao, "【示例】保温杯 500毫升", "201778401", "39.90", "浙江",
        "杭州"},
+      // The data of the pages rendered on the server: the shown price, not the coupon's; the
+      // place the item ships from, not the buyer's region; no category, only the root one.
+      {"rendered_2025", PageKind::Taobao, "示例拖鞋(冬季) 长毛款", "", "129", "浙江", "金华"},
+      {"rendered_2025", PageKind::Tmall, "示例拖鞋(冬季) 长毛款", "", "129", "浙江", "金华"},
   };
   for (const FormPage& form : pages) {
     SCOPED_TRACE(form.name);
