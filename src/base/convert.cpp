@@ -1,6 +1,5 @@
 #include "base/convert.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -32,14 +31,19 @@ Text AsText(double value) {
   return Text(buffer.data(), result.ptr);
 }
 
-Text AsText(const Bytes& bytes) {
+std::string_view TextPart(const Bytes& bytes) {
   const std::string_view view = bytes.view();
-  return Text(view.substr(0, view.find('\0')));
+  return view.substr(0, view.find('\0'));
+}
+
+Text AsText(const Bytes& bytes) {
+  return Text(TextPart(bytes));
 }
 
 Text AsText(Bytes&& bytes) {
+  const std::size_t size = TextPart(bytes).size();
   std::string text = std::move(bytes).str();
-  text.resize(std::min(text.find('\0'), text.size()));
+  text.resize(size);
   return text;
 }
 

@@ -10,7 +10,9 @@ namespace kelvrane {
 
 Text AsText(std::int32_t value);  // "%d"
 Text AsText(double value);        // "%.13g"
-Text AsText(const Bytes& bytes);  // the bytes before the first NUL
+// The bytes before the first NUL: what a Text of them holds.
+std::string_view TextPart(const Bytes& bytes);
+Text AsText(const Bytes& bytes);  // TextPart
 Text AsText(Bytes&& bytes);       // the same, taking the bytes over
 inline Text AsText(std::string_view t) {
   return Text(t);

@@ -105,17 +105,12 @@ Text GbkOfUtf8Page(std::string_view utf8) {
   return Utf8ToGbk(utf8);
 }
 
-// The bytes before the first NUL, which is what a page's Text holds (AsText).
-std::string_view BeforeNul(std::string_view bytes) {
-  return bytes.substr(0, bytes.find('\0'));
-}
-
 }  // namespace
 
 // Both forms read the body in place, so that a large page is held at most twice: as it came
 // and as it is converted.
 Text PageText(const FetchResult& answer) {
-  const std::string_view page = BeforeNul(answer.body.view());
+  const std::string_view page = TextPart(answer.body);
   if (DeclaredCharsetOf(answer.contentType, page) != DeclaredCharset::Utf8) {
     return Text(page);
   }
@@ -123,7 +118,7 @@ Text PageText(const FetchResult& answer) {
 }
 
 Text PageText(FetchResult&& answer) {
-  const std::string_view page = BeforeNul(answer.body.view());
+  const std::string_view page = TextPart(answer.body);
   if (DeclaredCharsetOf(answer.contentType, page) != DeclaredCharset::Utf8) {
     return AsText(std::move(answer.body));
   }
