@@ -65,6 +65,26 @@ FetchSetup* SharedFetchSetup() {
   return setup;
 }
 
+// Lets `easy` use the cookies of the store that every fetch shares.
+void UseSharedCookies(CURL* easy, const FetchSetup& setup) {
+  curl_easy_setopt(easy, CURLOPT_SHARE, setup.share);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
+}
+
+// A handle that reaches the shared cookie store, for work on the store alone; empty when
+// there is none.
+web_detail::EasyHandle CookieStoreHandle() {
+  FetchSetup* setup = SharedFetchSetup();
+  if (setup == nullptr) {
+    return web_detail::EasyHandle();
+  }
+  web_detail::EasyHandle easy(curl_easy_init());
+  if (easy) {
+    UseSharedCookies(easy.get(), *setup);
+  }
+  return easy;
+}
+
 // A large body is written once into fresh memory, where first-touch page faults cost more than
 // the copying itself; asking for huge pages over the reserved room cuts their number.
 void PreferHugePages(std::string& buffer) {
@@ -93,7 +113,6 @@ bool SpillPiece(BodySink& sink, std::string_view bytes) {
     sink.head.append(bytes.substr(0, kHeadBytes - sink.head.size()));
   }
   if (!sink.spill(bytes)) {
-    sink.spillFailed = true;
     return false;
   }
   sink.spilled += bytes.size();
@@ -193,8 +212,7 @@ std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchL
   SetWebRequest(h, transfer->url.get(), CURL_HTTP_VERSION_2TLS, kAgent);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
   if (cookies == RequestCookies::Sent) {
-    curl_easy_setopt(h, CURLOPT_SHARE, setup->share);
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
+    UseSharedCookies(h, *setup);
   }
   if (limits.extraTrustedCertificates != nullptr) {
     curl_easy_setopt(h, CURLOPT_CAINFO, limits.extraTrustedCertificates);
@@ -221,11 +239,9 @@ void EndTransfer(Transfer& transfer, CURLcode code) {
   transfer.result.timedOut =
       !transfer.result.tooLarge &&
       (code == CURLE_OPERATION_TIMEDOUT || (transfer.limits && transfer.limits->GaveUp()));
-  // A spilled body goes to its spill whole; memory keeps none of it.
-  BodySink& sink = transfer.sink;
-  if (sink.spillAll && !SpillHeld(sink)) {
-    transfer.result.complete = false;
-  }
+  // A spilled body went to its spill piece by piece as it came (a spill that failed ended the
+  // transfer there); memory keeps none of it.
+  const BodySink& sink = transfer.sink;
   transfer.result.spilledBytes = sink.spilled;
   transfer.result.head = sink.head;
   if (sink.spilled > 0) {
@@ -310,16 +326,10 @@ std::vector<std::string_view> NetscapeCookieLines(std::string_view netscapeText)
 int ImportCookies(std::string_view netscapeText) {
   int taken = 0;
   try {
-    FetchSetup* setup = SharedFetchSetup();
-    if (setup == nullptr) {
-      return 0;
-    }
-    web_detail::EasyHandle easy(curl_easy_init());
+    const web_detail::EasyHandle easy = CookieStoreHandle();
     if (!easy) {
       return 0;
     }
-    curl_easy_setopt(easy.get(), CURLOPT_SHARE, setup->share);
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
     for (const std::string_view line : NetscapeCookieLines(netscapeText)) {
       const std::string cookie(line);
       if (curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, cookie.c_str()) == CURLE_OK) {
@@ -333,16 +343,10 @@ int ImportCookies(std::string_view netscapeText) {
 }
 
 void ClearCookies() {
-  FetchSetup* setup = SharedFetchSetup();
-  if (setup == nullptr) {
-    return;
-  }
-  const web_detail::EasyHandle easy(curl_easy_init());
+  const web_detail::EasyHandle easy = CookieStoreHandle();
   if (!easy) {
     return;
   }
-  curl_easy_setopt(easy.get(), CURLOPT_SHARE, setup->share);
-  curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
 }
 

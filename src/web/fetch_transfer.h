@@ -23,7 +23,6 @@ struct BodySink {
   BodySpill spill;        // empty: the body stays in memory
   std::uint64_t spilled = 0;
   std::string head;  // the first bytes of a spilled body
-  bool spillFailed = false;
   bool spillAll = false;  // every piece goes to the spill as it arrives
 };
 
