@@ -5,22 +5,6 @@
 
 namespace kelvrane {
 
-namespace {
-
-bool SameInAnyCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 bool IsMarketplaceHost(const TextList& domains, std::string_view host) {
   if (host.starts_with('.')) {
     host.remove_prefix(1);
@@ -36,7 +20,7 @@ bool IsMarketplaceHost(const TextList& domains, std::string_view host) {
       continue;
     }
     const std::size_t cut = host.size() - domain.size();
-    if (SameInAnyCase(host.substr(cut), domain) && (cut == 0 || host[cut - 1] == '.')) {
+    if (SameIgnoringCase(host.substr(cut), domain) && (cut == 0 || host[cut - 1] == '.')) {
       return true;
     }
   }

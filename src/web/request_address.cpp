@@ -21,15 +21,7 @@ std::string UrlPart(CURLU* url, CURLUPart part) {
 }
 
 bool StartsWithPlainScheme(std::string_view address) {
-  if (address.size() < kPlainScheme.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < kPlainScheme.size(); ++i) {
-    if (AsciiLower(address[i]) != kPlainScheme[i]) {
-      return false;
-    }
-  }
-  return true;
+  return SameIgnoringCase(address.substr(0, kPlainScheme.size()), kPlainScheme);
 }
 
 }  // namespace
