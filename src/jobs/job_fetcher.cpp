@@ -225,8 +225,7 @@ struct JobFetcher::State {
     } else if (Repeat(save.address, answer)) {
       Arrive(order, std::move(answer));
     } else if (settings.fetch) {
-      Arrive(order, save.kind == BodyKind::Video ? JobFetchVideo(settings, save.address)
-                                                 : JobFetchPicture(settings, save.address));
+      Arrive(order, JobFetchFile(settings, save.address, save.kind));
     } else {
       // A large picture goes to its file as it arrives, as a video does, so that a transfer
       // never holds more than kSpillBytes of any picture, whatever its limit.

@@ -22,10 +22,6 @@ JobSettings DefaultJobSettings() {
   return settings;
 }
 
-Bytes JobFetchBytes(const JobSettings& settings, std::string_view address) {
-  return std::move(JobFetchChecked(settings, address).body);
-}
-
 FetchResult JobFetchChecked(const JobSettings& settings, std::string_view address) {
   const TextRequest request = MarketplaceRequest(settings, address);
   if (settings.fetch) {
@@ -34,18 +30,11 @@ FetchResult JobFetchChecked(const JobSettings& settings, std::string_view addres
   return FetchChecked(request.address, settings.fetchLimits, request.cookies);
 }
 
-FetchResult JobFetchPicture(const JobSettings& settings, std::string_view address) {
+FetchResult JobFetchFile(const JobSettings& settings, std::string_view address, BodyKind kind) {
   if (settings.fetch) {
     return settings.fetch(address, settings.fetchLimits);
   }
-  return FetchChecked(address, settings.fetchLimits, RequestCookies::Withheld, BodyKind::Picture);
-}
-
-FetchResult JobFetchVideo(const JobSettings& settings, std::string_view address) {
-  if (settings.fetch) {
-    return settings.fetch(address, settings.fetchLimits);
-  }
-  return FetchChecked(address, settings.fetchLimits, RequestCookies::Withheld, BodyKind::Video);
+  return FetchChecked(address, settings.fetchLimits, RequestCookies::Withheld, kind);
 }
 
 }  // namespace kelvrane

@@ -63,13 +63,11 @@ struct JobSettings {
 // The values compiled into this build.
 JobSettings DefaultJobSettings();
 
-// FetchBytes / FetchChecked of a page-like text (MarketplaceRequest) with the settings'
-// limits, through `settings.fetch` when it is set.
-Bytes JobFetchBytes(const JobSettings& settings, std::string_view address);
+// FetchChecked of a page-like text (MarketplaceRequest) with the settings' limits, through
+// `settings.fetch` when it is set.
 FetchResult JobFetchChecked(const JobSettings& settings, std::string_view address);
-// FetchChecked of a picture: as the address says, with no cookie, within the picture limits.
-FetchResult JobFetchPicture(const JobSettings& settings, std::string_view address);
-// The same for a main video, within the video limits.
-FetchResult JobFetchVideo(const JobSettings& settings, std::string_view address);
+// FetchChecked of a picture or a main video (`kind`): as the address says, with no cookie,
+// within the limits of its kind.
+FetchResult JobFetchFile(const JobSettings& settings, std::string_view address, BodyKind kind);
 
 }  // namespace kelvrane
