@@ -326,7 +326,8 @@ void BatchWindow::Refresh() {
   progress_->setValue(queue.Percent());
   const bool active = run_->Active();
   const bool settled = !active && !run_->JobInFlight();
-  const bool anyFailed = !queue.FailedAddresses().empty();
+  const std::size_t failed = queue.FailedAddresses().size();
+  const bool anyFailed = failed > 0;
   start_->setEnabled(settled);
   stop_->setEnabled(active);
   retry_->setEnabled(settled && anyFailed);
@@ -337,16 +338,17 @@ void BatchWindow::Refresh() {
   }
   settingsLine_->setText(QStringFromGbk(BatchSettingsLine(run_->settings())));
   const std::size_t total = queue.items().size();
+  const std::size_t finished = queue.Finished();
   const QString summary = QStringLiteral("完成%1个，失败%2个，新下载：%3个文件")
-                              .arg(queue.Finished() - queue.FailedAddresses().size())
-                              .arg(queue.FailedAddresses().size())
+                              .arg(finished - failed)
+                              .arg(failed)
                               .arg(queue.NewFiles());
   if (active) {
-    Tell(QStringLiteral("正在下载：%1/%2　").arg(queue.Finished() + 1).arg(total) + summary);
+    Tell(QStringLiteral("正在下载：%1/%2　").arg(finished + 1).arg(total) + summary);
   } else if (run_->JobInFlight()) {
     Tell(QStringLiteral("已停止，正在结束当前的下载……"));
   } else if (queue.stopped()) {
-    Tell(QStringLiteral("已停止，还有%1个未下载。").arg(total - queue.Finished()) + summary);
+    Tell(QStringLiteral("已停止，还有%1个未下载。").arg(total - finished) + summary);
   } else {
     Tell(QStringLiteral("批量下载结束：") + summary);
   }

@@ -6,6 +6,7 @@
 #include "base/codepage.h"
 #include "base/platform.h"
 #include "base/text.h"
+#include "shell/qt_text.h"
 
 namespace kelvrane::shell {
 
@@ -22,7 +23,7 @@ namespace {
 
 // The message names the path as GBK gives it, with "?" for the characters that GBK lacks.
 Text Refusal(std::string_view what, const QString& path, std::string_view advice) {
-  return TextJoin({Gbk(what), "\r\n", Utf8ToGbk(path.toStdString()), "\r\n", Gbk(advice)});
+  return TextJoin({Gbk(what), "\r\n", GbkFromQString(path), "\r\n", Gbk(advice)});
 }
 
 }  // namespace
