@@ -130,11 +130,11 @@ void ItemLookAhead::FetchDocuments(Item& item, const FetchResult& page) {
   if (!state_.IsTicked(TickControl::选择框1)) {
     return;
   }
-  const Text text = PageText(page);
+  Text text = PageText(page);
   if (page.succeeded() && CheckItemPage(text, item.address) == ItemPageVerdict::LoginPage) {
     return;  // the job goes no further
   }
-  const Text pageText = PhasesPageText(text);
+  const Text pageText = PhasesPageText(std::move(text));
   std::size_t count = 0;
   for (const Text& address : DocumentsToPrefetch(
            state_, settings_, pageText, page.succeeded() ? &page.body : nullptr, item.address)) {
