@@ -42,11 +42,11 @@ ItemFacts GatherFacts(HarvestContext& context) {
   row.category = std::move(categoryAndShop.category);
   row.shopId = std::move(categoryAndShop.shopId);
 
-  // The location document comes through the job's fetcher, over its open connections. A fetch
-  // of it that fails is a failure of the job like any other: counted and reported, while the
-  // location falls back to what the page itself says, or stays empty.
-  JobSettings throughJob = settings;
-  throughJob.fetch = [&context](std::string_view address, const FetchLimits&) {
+  // The location document comes through the job's fetcher, over its open connections, and is
+  // taken from what it fetched ahead when it did. A fetch of it that fails is a failure of the
+  // job like any other: counted and reported, while the location falls back to what the page
+  // itself says, or stays empty.
+  const DocumentFetch throughJob = [&context](std::string_view address) {
     return FetchJobAnswer(context, address);
   };
   ProvinceAndCity place = ItemPlace(page, kind, FetchLocationDocument(throughJob, page, kind));

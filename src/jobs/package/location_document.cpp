@@ -5,13 +5,13 @@
 
 namespace kelvrane {
 
-Text FetchLocationDocument(const JobSettings& settings, std::string_view pageText, PageKind kind) {
+Text FetchLocationDocument(const DocumentFetch& fetch, std::string_view pageText, PageKind kind) {
   const Text address = LocationDocumentAddress(pageText, kind);
   if (address.empty()) {
     return {};
   }
   // Declared UTF-8, the document becomes GBK Text as the page did.
-  return PageText(JobFetchChecked(settings, address));
+  return PageText(fetch(address));
 }
 
 }  // namespace kelvrane

@@ -16,8 +16,7 @@ namespace {
 
 TEST(LocationDocumentTest, FetchedOnlyWhenThePageNamesOne) {
   std::vector<std::string> asked;
-  JobSettings settings = DefaultJobSettings();
-  settings.fetch = [&](std::string_view address, const FetchLimits&) {
+  DocumentFetch fetch = [&](std::string_view address) {
     asked.emplace_back(address);
     FetchResult result;
     result.status = 200;
@@ -26,29 +25,27 @@ TEST(LocationDocumentTest, FetchedOnlyWhenThePageNamesOne) {
     return result;
   };
   const std::string page = "x{var b=\"http://a.test/loc.js?id=1\";}";
-  EXPECT_EQ(FetchLocationDocument(settings, page, PageKind::Tmall), "");
-  EXPECT_EQ(FetchLocationDocument(settings, page, PageKind::Alibaba1688), "");
+  EXPECT_EQ(FetchLocationDocument(fetch, page, PageKind::Tmall), "");
+  EXPECT_EQ(FetchLocationDocument(fetch, page, PageKind::Alibaba1688), "");
   EXPECT_TRUE(asked.empty());
 
-  EXPECT_EQ(FetchLocationDocument(settings, page, PageKind::Taobao),
+  EXPECT_EQ(FetchLocationDocument(fetch, page, PageKind::Taobao),
             Gbk("jsonp({location:'广东 深圳',x:1})"));
   EXPECT_EQ(asked, std::vector<std::string>{"http://a.test/loc.js?id=1"});
 
   // No address: nothing is fetched.
   asked.clear();
-  EXPECT_EQ(FetchLocationDocument(settings, "no address", PageKind::Taobao), "");
+  EXPECT_EQ(FetchLocationDocument(fetch, "no address", PageKind::Taobao), "");
   EXPECT_TRUE(asked.empty());
 
   // A failed fetch: no document, so no location.
-  settings.fetch = [](std::string_view, const FetchLimits&) { return FetchResult{}; };
-  const Text failed =
-      FetchLocationDocument(settings, "{var b=\"http://a.test/\"", PageKind::Taobao);
+  fetch = [](std::string_view) { return FetchResult{}; };
+  const Text failed = FetchLocationDocument(fetch, "{var b=\"http://a.test/\"", PageKind::Taobao);
   EXPECT_EQ(failed, "");
   EXPECT_EQ(ItemLocation("{var b=\"http://a.test/\"", PageKind::Taobao, failed), "");
 }
 
 TEST(LocationDocumentTest, DeclaredUtf8BecomesGbk) {
-  JobSettings settings = DefaultJobSettings();
   // The second document of a 淘宝 page, declared UTF-8 or not.
   const std::string page = "<script>{var b=\"http://l.test/loc.js\"}</script>";
   const std::vector<std::pair<FetchResult, std::string>> documents = {
@@ -64,10 +61,10 @@ TEST(LocationDocumentTest, DeclaredUtf8BecomesGbk) {
        "浙江金华"},
   };
   for (const auto& [document, location] : documents) {
-    settings.fetch = [&document](std::string_view, const FetchLimits&) { return document; };
-    EXPECT_EQ(ItemLocation(page, PageKind::Taobao,
-                           FetchLocationDocument(settings, page, PageKind::Taobao)),
-              Gbk(location))
+    const DocumentFetch fetch = [&document](std::string_view) { return document; };
+    EXPECT_EQ(
+        ItemLocation(page, PageKind::Taobao, FetchLocationDocument(fetch, page, PageKind::Taobao)),
+        Gbk(location))
         << document.contentType;
   }
 }
