@@ -652,12 +652,9 @@ PropertyFacts ReadProperties(std::string_view pageText) {
     }
 
     if (Contains(entry, kPropertyPicture.start)) {
-      Text address = Cut(entry, kPropertyPicture.start, kPropertyPicture.end);
-      for (const Marketplace* marketplace : SuffixOrder()) {
-        for (std::string_view suffix : marketplace->pictureSuffixes.propertyItems) {
-          address = TextReplace(address, suffix);
-        }
-      }
+      Text address =
+          WithoutPictureSuffixes(Cut(entry, kPropertyPicture.start, kPropertyPicture.end),
+                                 &PictureSuffixes::propertyItems);
       if (!address.empty()) {
         facts.pictures.push_back({valueId, std::move(address)});
       }

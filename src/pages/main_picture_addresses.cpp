@@ -25,13 +25,7 @@ Text MainPictureKind(std::string_view written, std::string_view full) {
 
 // The address without the marketplaces' main-picture suffixes and "_.webp".
 Text WithoutTableSuffixes(std::string_view address) {
-  Text full(address);
-  for (const Marketplace* marketplace : SuffixOrder()) {
-    for (std::string_view suffix : marketplace->pictureSuffixes.mainPictures) {
-      full = TextReplace(full, suffix);
-    }
-  }
-  return TextReplace(full, "_.webp");
+  return TextReplace(WithoutPictureSuffixes(address, &PictureSuffixes::mainPictures), "_.webp");
 }
 
 }  // namespace

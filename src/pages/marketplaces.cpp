@@ -390,6 +390,17 @@ std::span<const Marketplace* const> SuffixOrder() {
   return kSuffixOrder;
 }
 
+Text WithoutPictureSuffixes(std::string_view text,
+                            std::span<const std::string_view> PictureSuffixes::*list) {
+  Text without(text);
+  for (const Marketplace* marketplace : SuffixOrder()) {
+    for (std::string_view suffix : marketplace->pictureSuffixes.*list) {
+      without = TextReplace(without, suffix);
+    }
+  }
+  return without;
+}
+
 std::span<const ThumbnailList* const> ThumbnailOrder() {
   return kThumbnailOrder;
 }

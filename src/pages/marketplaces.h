@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/types.h"
+
 namespace kelvrane {
 
 enum class PageKind { Tmall, Taobao, Alibaba1688 };
@@ -164,6 +166,11 @@ std::span<const Marketplace* const> TitleSuffixOrder();
 
 // The marketplaces whose picture suffixes are cut off, in this order.
 std::span<const Marketplace* const> SuffixOrder();
+
+// `text` without every suffix of one of the suffix lists (`list`, such as
+// &PictureSuffixes::mainPictures), list by list in SuffixOrder.
+Text WithoutPictureSuffixes(std::string_view text,
+                            std::span<const std::string_view> PictureSuffixes::*list);
 
 // The rules of one page kind.
 const Marketplace& MarketplaceOf(PageKind kind);

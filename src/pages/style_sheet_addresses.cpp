@@ -22,12 +22,8 @@ bool HoldsControlCharacter(std::string_view text) {
 }  // namespace
 
 std::optional<Text> StyleSheetOfMatch(std::string_view match) {
-  Text candidate = RemoveEach(match, {")", "'", "\""});
-  for (const Marketplace* marketplace : SuffixOrder()) {
-    for (std::string_view suffix : marketplace->pictureSuffixes.styleSheets) {
-      candidate = TextReplace(candidate, suffix);
-    }
-  }
+  const Text candidate =
+      WithoutPictureSuffixes(RemoveEach(match, {")", "'", "\""}), &PictureSuffixes::styleSheets);
   if (TextFind(candidate, ".css") <= 0 || HoldsControlCharacter(candidate)) {
     return std::nullopt;
   }
