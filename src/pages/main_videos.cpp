@@ -23,6 +23,7 @@ constexpr std::size_t kLongestId = 64;
 struct Candidate {
   std::size_t position = 0;
   Text address;
+  Text name;  // VideoName of the address
 };
 
 Text Lower(std::string_view text) {
@@ -142,19 +143,18 @@ std::size_t ValueAfterKey(std::string_view text, std::size_t key, std::size_t ke
   return SkipSpaces(text, at + 1);
 }
 
-bool IsAddressStart(std::string_view value) {
-  for (const std::string_view start : kAbsoluteAddressStarts) {
-    if (StartsIgnoringCase(value, start)) {
-      return true;
-    }
+// A video address, with the name it is known by; nothing else (VideoName).
+void TakeAddress(std::vector<Candidate>& candidates, std::size_t position, std::string_view address,
+                 std::string_view scheme) {
+  if (std::optional<Text> name = VideoName(address)) {
+    candidates.push_back({position, ResolveAddress(address, scheme), std::move(*name)});
   }
-  return value.starts_with(kRelativeAddressStart);
 }
 
 void TakeJsonAddress(std::vector<Candidate>& candidates, std::size_t position,
                      const JsonString& string, std::string_view scheme) {
-  if (string.usable && IsAddressStart(string.value) && VideoName(string.value)) {
-    candidates.push_back({position, ResolveAddress(string.value, scheme)});
+  if (string.usable) {
+    TakeAddress(candidates, position, string.value, scheme);
   }
 }
 
@@ -275,10 +275,7 @@ bool HostAddress(std::string_view text, std::size_t hostAt, std::string_view hos
   if (at == text.size()) {
     return false;  // an address that runs to the end of the text never ended
   }
-  address = TextReplace(address, "&amp;", "&");
-  if (VideoName(address)) {
-    candidates.push_back({start, ResolveAddress(address, scheme)});
-  }
+  TakeAddress(candidates, start, TextReplace(address, "&amp;", "&"), scheme);
   return true;
 }
 
@@ -388,7 +385,7 @@ MainVideos MainVideosOf(std::string_view pageText, std::string_view scheme) {
   MainVideos videos;
   std::unordered_set<Text> names;
   for (Candidate& candidate : candidates) {
-    if (names.insert(*VideoName(candidate.address)).second) {
+    if (names.insert(std::move(candidate.name)).second) {
       videos.addresses.push_back(std::move(candidate.address));
     }
   }
