@@ -90,6 +90,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool StartsWithIgnoringCase(std::string_view t, std::string_view start) {
+  return SameIgnoringCase(t.substr(0, start.size()), start);
+}
+
 int TextLen(std::string_view t) {
   return static_cast<int>(t.size());
 }

@@ -60,6 +60,8 @@ constexpr std::size_t UnitSize(std::string_view t, std::size_t at) {
 // without their case. Only single-byte units are letters: the second byte of a double-byte
 // unit is compared as it is, as TextUpper leaves it.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
+// Whether `t` starts with `start`, compared as SameIgnoringCase does.
+bool StartsWithIgnoringCase(std::string_view t, std::string_view start);
 
 int TextLen(std::string_view t);
 Text TextLeft(std::string_view t, int n);

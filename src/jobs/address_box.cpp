@@ -10,10 +10,6 @@ namespace {
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return SameIgnoringCase(TextLeft(text, TextLen(prefix)), prefix);
-}
-
 }  // namespace
 
 Text AddressPlaceholder() {

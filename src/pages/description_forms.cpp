@@ -14,22 +14,10 @@ constexpr std::string_view kQuotes = "\"'";
 constexpr std::string_view kJsonDescriptionMarker = "var offer_details=";
 constexpr std::string_view kJsonContentKey = "\"content\":\"";
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
-  return SameIgnoringCase(text.substr(0, start.size()), start);
-}
-
 }  // namespace
 
 bool IsFetchableAddress(std::string_view address) {
-  std::size_t hostStart = 0;
-  for (std::string_view start : kAbsoluteAddressStarts) {
-    if (StartsWithIgnoringCase(address, start)) {
-      hostStart = start.size();
-    }
-  }
-  if (hostStart == 0 && address.starts_with(kRelativeAddressStart)) {
-    hostStart = kRelativeAddressStart.size();
-  }
+  const std::size_t hostStart = AddressHostStart(address);
   return hostStart > 0 && hostStart < address.size() && IsAsciiLetterOrDigit(address[hostStart]);
 }
 

@@ -32,10 +32,6 @@ Text Lower(std::string_view text) {
   return lower;
 }
 
-bool StartsIgnoringCase(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() && SameIgnoringCase(text.substr(0, start.size()), start);
-}
-
 int HexValue(char c) {
   if (IsAsciiDigit(c)) {
     return c - '0';
@@ -337,17 +333,9 @@ std::vector<Text> VideoIds(std::string_view text) {
 }  // namespace
 
 std::optional<Text> VideoName(std::string_view address) {
-  std::size_t hostStart = 0;
-  for (const std::string_view start : kAbsoluteAddressStarts) {
-    if (StartsIgnoringCase(address, start)) {
-      hostStart = start.size();
-    }
-  }
+  const std::size_t hostStart = AddressHostStart(address);
   if (hostStart == 0) {
-    if (!address.starts_with(kRelativeAddressStart)) {
-      return std::nullopt;
-    }
-    hostStart = kRelativeAddressStart.size();
+    return std::nullopt;
   }
   const std::string_view path = address.substr(0, address.find_first_of("?#"));
   const std::size_t pathStart = path.find('/', hostStart);

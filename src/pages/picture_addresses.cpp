@@ -193,6 +193,15 @@ std::string_view DocumentScheme(std::string_view documentAddress) {
                                                                             : kPlainScheme;
 }
 
+std::size_t AddressHostStart(std::string_view address) {
+  for (const std::string_view start : kAbsoluteAddressStarts) {
+    if (StartsWithIgnoringCase(address, start)) {
+      return start.size();
+    }
+  }
+  return address.starts_with(kRelativeAddressStart) ? kRelativeAddressStart.size() : 0;
+}
+
 Text ResolveAddress(std::string_view written, std::string_view scheme) {
   if (written.starts_with(kRelativeAddressStart)) {
     return TextJoin({scheme, ":", written});

@@ -8,6 +8,7 @@
 // Everything here runs in time linear in the size of the text.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace kelvrane {
 // How an address starts: with a scheme of its own, or protocol-relative ("//host/...").
 inline constexpr std::string_view kAbsoluteAddressStarts[] = {"http://", "https://"};
 inline constexpr std::string_view kRelativeAddressStart = "//";
+
+// Where the host starts in an address with a scheme of its own (either, in any case) or a
+// protocol-relative one; 0 in any other text.
+std::size_t AddressHostStart(std::string_view address);
 
 // "https" when the document's own address is a secure one, otherwise "http".
 std::string_view DocumentScheme(std::string_view documentAddress);

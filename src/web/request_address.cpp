@@ -21,7 +21,7 @@ std::string UrlPart(CURLU* url, CURLUPart part) {
 }
 
 bool StartsWithPlainScheme(std::string_view address) {
-  return SameIgnoringCase(address.substr(0, kPlainScheme.size()), kPlainScheme);
+  return StartsWithIgnoringCase(address, kPlainScheme);
 }
 
 }  // namespace
