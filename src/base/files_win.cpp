@@ -310,7 +310,8 @@ void RemoveUnfinishedFilesBeside(std::string_view root, std::string_view path) {
     return;
   }
   WIN32_FIND_DATAW found{};
-  const HANDLE find = ::FindFirstFileW((place.folder + L"\\.kelvrane-*").c_str(), &found);
+  const std::wstring pattern = place.folder + L"\\" + WideFromUtf8(kUnfinishedFileStart) + L"*";
+  const HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
     return;
   }

@@ -6,7 +6,7 @@ namespace kelvrane {
 
 namespace {
 
-constexpr std::string_view kStart = ".kelvrane-";
+constexpr std::string_view kStart = kUnfinishedFileStart;
 constexpr std::string_view kEnd = ".part";
 constexpr std::size_t kDigits = 16;
 

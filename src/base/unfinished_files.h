@@ -11,8 +11,11 @@
 
 namespace kelvrane {
 
-// ".kelvrane-" + 16 hexadecimal digits of `bits` + ".part" (UTF-8; short, so that it fits in a
-// folder where the real name takes all of a name's 255 bytes).
+// How every such name starts.
+inline constexpr std::string_view kUnfinishedFileStart = ".kelvrane-";
+
+// kUnfinishedFileStart + 16 hexadecimal digits of `bits` + ".part" (UTF-8; short, so that it fits
+// in a folder where the real name takes all of a name's 255 bytes).
 std::string UnfinishedFileName(std::uint64_t bits);
 // A fresh name of that form, from the system's random numbers.
 std::string NewUnfinishedFileName();
