@@ -14,10 +14,6 @@ namespace {
 
 // Everything printed passes through TerminalText or TerminalLines: addresses, paths and names
 // come from pages.
-void Write(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
 
 // 未能保存：ADDRESS -> PATH（REASON）, or 未能下载：ADDRESS（REASON） for a page that was only to
 // be read; the path as the file system names it. A login page in place of the item page says
@@ -49,7 +45,7 @@ void ConsoleView::Show(const StateChange& change) {
         if (statusLine && stdoutIsTerminal_) {
           status_.Hide();
         }
-        Write(stdout, TerminalLines(GbkToUtf8(change.appended)));
+        WriteNow(stdout, TerminalLines(GbkToUtf8(change.appended)));
         if (statusLine && stdoutIsTerminal_) {
           status_.Restore();
         }
@@ -58,18 +54,18 @@ void ConsoleView::Show(const StateChange& change) {
           counter_ = TerminalText(GbkToUtf8(change.value));
           ShowStatus();
         } else if (!change.value.empty()) {
-          Write(stderr, TerminalText(GbkToUtf8(change.value)) + "\n");
+          WriteNow(stderr, TerminalText(GbkToUtf8(change.value)) + "\n");
         }
       }
       break;
     case Changed::Progress:
       if (!statusLine) {
-        Write(stderr, "进度：" + std::to_string(change.progress) + "\n");
+        WriteNow(stderr, "进度：" + std::to_string(change.progress) + "\n");
       }
       break;
     case Changed::Failure:
       status_.Hide();
-      Write(stderr, TerminalText(FailureLine(change.failure)) + "\n");
+      WriteNow(stderr, TerminalText(FailureLine(change.failure)) + "\n");
       if (statusLine) {
         status_.Restore();
       }
@@ -95,7 +91,7 @@ void ConsoleView::StartItem(long long position, long long total, const std::stri
 void ConsoleView::Message(const std::string& utf8) {
   const std::lock_guard lock(mutex_);
   status_.Hide();
-  Write(stderr, TerminalText(utf8) + "\n");
+  WriteNow(stderr, TerminalText(utf8) + "\n");
   if (form_ == ProgressForm::StatusLine) {
     status_.Restore();
   }

@@ -35,12 +35,12 @@ std::size_t CharacterColumns(std::string_view character) {
   return 1;
 }
 
-void Write(std::FILE* stream, const std::string& text) {
+}  // namespace
+
+void WriteNow(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }
-
-}  // namespace
 
 std::size_t TerminalColumns(std::string_view utf8) {
   std::size_t columns = 0;
@@ -101,7 +101,7 @@ void StatusLine::Show(std::string text) {
     out += std::string(shownColumns_ - columns, ' ');
     out += "\r" + text;
   }
-  Write(stream_, out);
+  WriteNow(stream_, out);
   text_ = std::move(text);
   shownColumns_ = columns;
   shown_ = true;
@@ -111,7 +111,7 @@ void StatusLine::Hide() {
   if (!shown_) {
     return;
   }
-  Write(stream_, "\r" + std::string(shownColumns_, ' ') + "\r");
+  WriteNow(stream_, "\r" + std::string(shownColumns_, ' ') + "\r");
   shown_ = false;
   shownColumns_ = 0;
 }

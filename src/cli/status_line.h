@@ -8,6 +8,9 @@
 
 namespace kelvrane::cli {
 
+// Writes `text` to `stream` and flushes it, so that it shows at once beside the other stream.
+void WriteNow(std::FILE* stream, std::string_view text);
+
 // The columns a terminal gives `utf8`: two for each character of the wide scripts (Chinese
 // above all), one for any other.
 std::size_t TerminalColumns(std::string_view utf8);
