@@ -69,7 +69,7 @@ Text FetchItemPage(HarvestContext& context, std::string_view itemAddress) {
 }
 
 bool Abandoned(const HarvestContext& context) {
-  return context.settings.abandoned && context.settings.abandoned->load();
+  return IsAbandoned(context.settings);
 }
 
 void RunPhases(HarvestContext& context, RunJobFolders& run) {

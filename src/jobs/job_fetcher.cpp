@@ -369,7 +369,7 @@ struct JobFetcher::State {
     ReportLanded();
   }
 
-  bool Abandoned() const { return settings.abandoned && settings.abandoned->load(); }
+  bool Abandoned() const { return IsAbandoned(settings); }
 
   // Ends every save that has not landed as Abandoned: its fetch is ended, what it spilled is
   // taken away, nothing is written.

@@ -63,6 +63,11 @@ struct JobSettings {
 // The values compiled into this build.
 JobSettings DefaultJobSettings();
 
+// Whether the job that runs with `settings` was abandoned (JobSettings::abandoned).
+inline bool IsAbandoned(const JobSettings& settings) {
+  return settings.abandoned && settings.abandoned->load();
+}
+
 // FetchChecked of a page-like text (MarketplaceRequest) with the settings' limits, through
 // `settings.fetch` when it is set.
 FetchResult JobFetchChecked(const JobSettings& settings, std::string_view address);
