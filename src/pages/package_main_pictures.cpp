@@ -67,7 +67,13 @@ std::vector<Text> GalleryPictures(std::string_view pageText, std::string_view sc
 
 std::vector<PackageMainPicture> PackageMainPictures(std::string_view pageText,
                                                     std::string_view scheme) {
-  if (const ThumbnailList* list = ThumbnailListOf(pageText)) {
+  return PackageMainPictures(pageText, ThumbnailListOf(pageText), scheme);
+}
+
+std::vector<PackageMainPicture> PackageMainPictures(std::string_view pageText,
+                                                    const ThumbnailList* list,
+                                                    std::string_view scheme) {
+  if (list != nullptr) {
     std::vector<PackageMainPicture> pictures = ThumbnailPictures(pageText, *list);
     if (!pictures.empty()) {
       return pictures;

@@ -34,5 +34,10 @@ std::vector<Text> GalleryPictures(std::string_view pageText, std::string_view sc
 // none, the gallery pictures (each named and fetched by its own address).
 std::vector<PackageMainPicture> PackageMainPictures(std::string_view pageText,
                                                     std::string_view scheme);
+// The same for a caller that has looked for the list already: `list` is ThumbnailListOf the
+// page.
+std::vector<PackageMainPicture> PackageMainPictures(std::string_view pageText,
+                                                    const ThumbnailList* list,
+                                                    std::string_view scheme);
 
 }  // namespace kelvrane

@@ -87,7 +87,7 @@ Text StoreMainPictures(std::string_view pageText, const WindowState& state,
     folder = MakePackageFolder(state, jobFolderName);
   }
   const std::vector<PackageMainPicture> pictures =
-      PackageMainPictures(pageText, DocumentScheme(state.GetText(TextControl::编辑框4)));
+      PackageMainPictures(pageText, list, DocumentScheme(state.GetText(TextControl::编辑框4)));
   Text entries;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     const Text name = PackagePictureName(pictures[i].address, DigitCase::Lower);
