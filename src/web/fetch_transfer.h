@@ -22,7 +22,7 @@ struct BodySink {
   bool tooLarge = false;  // the body grew past maxBytes; the transfer was ended there
   BodySpill spill;        // empty: the body stays in memory
   std::uint64_t spilled = 0;
-  std::string head;  // the first bytes of a spilled body
+  std::string head;       // the first bytes of a spilled body
   bool spillAll = false;  // every piece goes to the spill as it arrives
 };
 
