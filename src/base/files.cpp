@@ -73,22 +73,30 @@ FileError WriteParts(int file, std::initializer_list<std::string_view> parts) {
   return 0;
 }
 
-// Replaces the content of a file opened for writing; `remove` takes the file away when the
-// write breaks off. 0 or the errno of the step that failed.
-template <class Remove>
-FileError WriteOpenedFile(FileDescriptor& file, std::initializer_list<std::string_view> parts,
-                          Remove remove) {
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) {
+// Takes an open file for a write that replaces it: it must be a regular file (its status goes
+// into `info`), and it is locked. A writer keeps every other reader and writer of this program
+// out while it writes; when one of them holds the file, the write is refused and the file
+// stays theirs. 0 or the errno of the step that failed.
+FileError LockForReplacing(int file, struct stat& info) {
+  if (::fstat(file, &info) != 0) {
     return errno;
   }
   if (!S_ISREG(info.st_mode)) {
     return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   }
-  // A writer keeps every other reader and writer of this program out while it writes; when one
-  // of them holds the file, the write is refused and the file stays theirs.
-  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
     return errno;
+  }
+  return 0;
+}
+
+// Replaces the content of the file opened for writing at `native`, which is taken away when
+// the write breaks off. 0 or the errno of the step that failed.
+FileError WriteOpenedFile(FileDescriptor& file, std::initializer_list<std::string_view> parts,
+                          const std::string& native) {
+  struct stat info {};
+  if (const FileError error = LockForReplacing(file.get(), info)) {
+    return error;
   }
   if (::ftruncate(file.get(), 0) != 0) {
     return errno;
@@ -96,7 +104,7 @@ FileError WriteOpenedFile(FileDescriptor& file, std::initializer_list<std::strin
   // From here the old content is gone: a write that breaks off takes the partial file away,
   // still under the lock, rather than leave a damaged one behind that reads as a good one.
   const auto fail = [&](int error) {
-    remove();
+    ::unlink(native.c_str());
     return error;
   };
   if (const FileError error = WriteParts(file.get(), parts)) {
@@ -172,7 +180,7 @@ bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_vie
   if (!file.valid()) {
     return false;  // a missing folder, a folder of that name, no permission
   }
-  return WriteOpenedFile(file, parts, [&] { ::unlink(native.c_str()); }) == 0;
+  return WriteOpenedFile(file, parts, native) == 0;
 }
 
 bool PathExists(std::string_view path) {
@@ -250,16 +258,8 @@ FileBelowWriter::FileBelowWriter(std::string_view root, std::string_view path)
       ::openat(folder, s.place.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   struct stat currentInfo {};
   if (s.current.valid()) {
-    if (::fstat(s.current.get(), &currentInfo) != 0) {
-      s.error = errno;
-      return;
-    }
-    if (!S_ISREG(currentInfo.st_mode)) {
-      s.error = S_ISDIR(currentInfo.st_mode) ? EISDIR : EINVAL;
-      return;
-    }
-    if (::flock(s.current.get(), LOCK_EX | LOCK_NB) != 0) {
-      s.error = errno;
+    if (const FileError error = LockForReplacing(s.current.get(), currentInfo)) {
+      s.error = error;
       return;
     }
   } else if (errno != ENOENT) {
