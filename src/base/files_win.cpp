@@ -90,21 +90,11 @@ bool WriteParts(HANDLE file, std::initializer_list<std::string_view> parts) {
 // Writes a whole file; 0 or the reason it failed. A writer keeps every other reader and writer
 // out while it writes (no sharing): when one of them holds the file, the write is refused and
 // the file stays theirs.
-FileError WriteWide(const std::wstring& path, std::initializer_list<std::string_view> parts,
-                    DWORD flags) {
+FileError WriteWide(const std::wstring& path, std::initializer_list<std::string_view> parts) {
   FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
-    const DWORD error = ::GetLastError();  // a missing folder, a folder of that name, in use
-    // Not to be opened as a file: a link to a folder, when links are not followed.
-    if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0 && IsLink(::GetFileAttributesW(path.c_str()))) {
-      return ELOOP;
-    }
-    return ErrorOf(error);
-  }
-  // A link, dangling or not: nothing has been written yet, and nothing is.
-  if (NamesLink(file.get(), flags)) {
-    return ELOOP;
+    return ErrorOf(::GetLastError());  // a missing folder, a folder of that name, in use
   }
   if (!IsDiskFile(file.get())) {
     return EISDIR;
@@ -151,7 +141,7 @@ bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_vie
   if (UnusablePath(path) || EndsWithSeparator(path)) {
     return false;
   }
-  return WriteWide(WidePath(path), parts, 0) == 0;
+  return WriteWide(WidePath(path), parts) == 0;
 }
 
 bool PathExists(std::string_view path) {
