@@ -323,15 +323,6 @@ FileError FileBelowWriter::Finish() {
   return 0;
 }
 
-FileError WriteWholeFileBelow(std::string_view root, std::string_view path,
-                              std::initializer_list<std::string_view> parts) {
-  FileBelowWriter writer(root, path);
-  for (std::string_view part : parts) {
-    writer.Append(part);
-  }
-  return writer.Finish();
-}
-
 void RemoveUnfinishedFilesBeside(std::string_view root, std::string_view path) {
   if (EndsWithSeparator(path)) {
     return;

@@ -56,8 +56,14 @@ class FileBelowWriter {
 };
 
 // WriteWholeFile below `root`, whole or not at all (FileBelowWriter).
-FileError WriteWholeFileBelow(std::string_view root, std::string_view path,
-                              std::initializer_list<std::string_view> parts);
+inline FileError WriteWholeFileBelow(std::string_view root, std::string_view path,
+                                     std::initializer_list<std::string_view> parts) {
+  FileBelowWriter writer(root, path);
+  for (std::string_view part : parts) {
+    writer.Append(part);  // a failure stays in the writer and ends it at Finish
+  }
+  return writer.Finish();
+}
 // Removes the files of an unfinished name that writes which did not finish left in the folder
 // that holds the last level of `path` (below `root`); one that is being written now stays.
 void RemoveUnfinishedFilesBeside(std::string_view root, std::string_view path);
