@@ -44,7 +44,8 @@ constexpr int kInterrupted = 130;  // as a shell reports a program that SIGINT e
 
 int UsageError(const std::string& message) {
   // The message may hold what the user typed.
-  std::fprintf(stderr, "kelvrane-cli: %s\n\n%s", cli::TerminalText(message).c_str(), cli::kUsage);
+  std::fprintf(stderr, "kelvrane-cli: %s\n\n%s", cli::TerminalText(message).c_str(),
+               cli::UsageText().c_str());
   return kUsageError;
 }
 
@@ -196,111 +197,167 @@ class ItemsAhead {
   bool frontLookedAhead_ = false;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const cli::ConsoleOutput console;
-  const std::vector<std::string> arguments = cli::CommandLineArguments(argc, argv);
-  const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
-  if (!parsed.error.empty()) {
-    return UsageError(parsed.error);
-  }
-  const cli::Options& options = parsed.options;
-  if (options.help) {
-    std::fputs(cli::kUsage, stdout);
-    return kAllTaken;
-  }
-  std::string error;
-  const std::string saveFolder = SaveFolder(options.saveFolder, error);
-  if (saveFolder.empty()) {
-    return UsageError(error);
-  }
-
-  // The address files are opened before anything runs, and read as the batch goes.
-  std::vector<cli::AddressFile> listFiles;
-  listFiles.reserve(options.inputFiles.size());
-  for (const std::string& path : options.inputFiles) {
-    listFiles.emplace_back(path);
-    if (!listFiles.back().problem().empty()) {
+// Opens the --input files before anything runs; they are read as the batch goes.
+int OpenListFiles(const std::vector<std::string>& paths, std::vector<cli::AddressFile>& files) {
+  files.reserve(paths.size());
+  for (const std::string& path : paths) {
+    files.emplace_back(path);
+    if (!files.back().problem().empty()) {
       std::fprintf(stderr, "kelvrane-cli：无法读取地址文件 %s：%s\n",
-                   cli::TerminalText(path).c_str(), listFiles.back().problem().c_str());
+                   cli::TerminalText(path).c_str(), files.back().problem().c_str());
       return kListProblem;
     }
   }
+  return kAllTaken;
+}
 
-  const JobSettings settings = [&options] {
-    JobSettings defaults = DefaultJobSettings();
-    defaults.mainVideos = options.videos;
-    return defaults;
-  }();
-  if (!options.cookiesFile.empty()) {
-    const CookiesImport cookies =
-        ImportCookiesText(options.cookies, settings, static_cast<std::int64_t>(std::time(nullptr)));
-    switch (cookies.outcome) {
-      case CookiesOutcome::Loaded:
-        break;
-      case CookiesOutcome::AllExpired:
-        std::fprintf(stderr,
-                     "kelvrane-cli: every cookie for the marketplaces in the cookies file %s has "
-                     "expired; sign in with the browser and export the file again\n",
-                     cli::TerminalText(options.cookiesFile).c_str());
-        return kCookiesExpired;
-      case CookiesOutcome::NoMarketplaceCookie:
-        return UsageError("the cookies file " + options.cookiesFile +
-                          " holds no cookie for the marketplaces");
-      default:
-        return UsageError("the cookies file " + options.cookiesFile +
-                          " holds no cookie in the Netscape format");
-    }
-    std::fprintf(stderr, "kelvrane-cli: %d cookies from %s", cookies.cookies,
-                 cli::TerminalText(options.cookiesFile).c_str());
-    if (cookies.leftOut > 0) {
-      std::fprintf(stderr, ", %d for other sites left out", cookies.leftOut);
-    }
-    if (cookies.expired > 0) {
-      std::fprintf(stderr, ", %d expired left out", cookies.expired);
-    }
-    std::fputc('\n', stderr);
+// Loads the --cookies file into the shared cookie store and says how many were taken.
+int LoadCookies(const cli::Options& options, const JobSettings& settings) {
+  if (options.cookiesFile.empty()) {
+    return kAllTaken;
   }
+  const CookiesImport cookies =
+      ImportCookiesText(options.cookies, settings, static_cast<std::int64_t>(std::time(nullptr)));
+  switch (cookies.outcome) {
+    case CookiesOutcome::Loaded:
+      break;
+    case CookiesOutcome::AllExpired:
+      std::fprintf(stderr,
+                   "kelvrane-cli: every cookie for the marketplaces in the cookies file %s has "
+                   "expired; sign in with the browser and export the file again\n",
+                   cli::TerminalText(options.cookiesFile).c_str());
+      return kCookiesExpired;
+    case CookiesOutcome::NoMarketplaceCookie:
+      return UsageError("the cookies file " + options.cookiesFile +
+                        " holds no cookie for the marketplaces");
+    default:
+      return UsageError("the cookies file " + options.cookiesFile +
+                        " holds no cookie in the Netscape format");
+  }
+  std::fprintf(stderr, "kelvrane-cli: %d cookies from %s", cookies.cookies,
+               cli::TerminalText(options.cookiesFile).c_str());
+  if (cookies.leftOut > 0) {
+    std::fprintf(stderr, ", %d for other sites left out", cookies.leftOut);
+  }
+  if (cookies.expired > 0) {
+    std::fprintf(stderr, ", %d expired left out", cookies.expired);
+  }
+  std::fputc('\n', stderr);
+  return kAllTaken;
+}
 
-  // Lives until the process ends, as in the window program.
-  static WindowState state;
+// What the batch shows and counts while it runs.
+struct Console {
+  std::shared_ptr<cli::ConsoleView> view;
+  // Shared with the listener, which the state keeps after main returns.
+  std::shared_ptr<cli::JobCount> jobCount;
+  std::shared_ptr<std::atomic<bool>> anyFailure;
+  bool terminal = false;  // stderr is a terminal: progress on one updating line
+};
+
+// Sets the window state as the options tick it and prints what the jobs write into it.
+Console AttachConsole(WindowState& state, const std::string& saveFolder,
+                      const cli::Options& options) {
   state.SetText(TextControl::编辑框2, Utf8ToGbk(saveFolder));
   state.SetTicked(TickControl::选择框1, options.pagePictures);
   state.SetTicked(TickControl::选择框2, options.classify);
   state.SetTicked(TickControl::选择框3, options.csv);
   state.SetTicked(TickControl::选择框4, options.removeLinks);
-  const bool terminal = cli::StderrIsTerminal();
-  const auto view = std::make_shared<cli::ConsoleView>(
-      terminal ? cli::ProgressForm::StatusLine : cli::ProgressForm::Lines, cli::StdoutIsTerminal());
-  cli::AttachConsoleView(state, view);
-  // Shared with the listener, which the state keeps after main returns.
-  const auto jobCount = std::make_shared<cli::JobCount>();
-  const auto anyFailure = std::make_shared<std::atomic<bool>>(false);
-  state.AddListener([jobCount, anyFailure](const StateChange& change) {
-    jobCount->Observe(change);
-    if (change.what == Changed::Failure) {
-      *anyFailure = true;
-    }
-  });
+  Console console;
+  console.terminal = cli::StderrIsTerminal();
+  console.view = std::make_shared<cli::ConsoleView>(
+      console.terminal ? cli::ProgressForm::StatusLine : cli::ProgressForm::Lines,
+      cli::StdoutIsTerminal());
+  cli::AttachConsoleView(state, console.view);
+  console.jobCount = std::make_shared<cli::JobCount>();
+  console.anyFailure = std::make_shared<std::atomic<bool>>(false);
+  state.AddListener(
+      [jobCount = console.jobCount, anyFailure = console.anyFailure](const StateChange& change) {
+        jobCount->Observe(change);
+        if (change.what == Changed::Failure) {
+          *anyFailure = true;
+        }
+      });
+  return console;
+}
 
-  // The size of the batch, for the progress line: the files are read through once first.
-  // Unknown (0) when one of them is a pipe.
+// The size of the batch, for the progress line: the files are read through once first.
+// Unknown (0) when one of them is a pipe, and not counted when nobody watches the line.
+std::int64_t BatchSize(const cli::Options& options, bool terminal) {
   std::int64_t total = static_cast<std::int64_t>(options.addresses.size());
-  bool totalKnown = true;
-  if (terminal) {
-    for (const std::string& path : options.inputFiles) {
-      const std::int64_t lines = cli::CountListLines(path);
-      totalKnown = totalKnown && lines >= 0;
-      total += lines;
+  if (!terminal) {
+    return total;
+  }
+  for (const std::string& path : options.inputFiles) {
+    const std::int64_t lines = cli::CountListLines(path);
+    if (lines < 0) {
+      return 0;
+    }
+    total += lines;
+  }
+  return total;
+}
+
+// What the batch did, for the summary and the --failed file.
+struct BatchOutcome {
+  cli::BatchTally tally;
+  std::vector<std::string> notDone;  // after an interrupt, for the --failed file
+  std::string readProblem;           // why an address file broke off part-way
+};
+
+// After an interrupt the rest of the list is read only to count it and, for the --failed file,
+// to keep its addresses.
+void CountNotStarted(const BatchItem& item, const cli::Options& options, BatchOutcome& outcome) {
+  cli::BatchTally& tally = outcome.tally;
+  if (!tally.interrupted) {
+    tally.interrupted = true;
+    tally.firstNotStarted = item.line.text;
+    if (!item.where.empty()) {
+      tally.firstNotStarted += "（" + item.where + "）";
     }
   }
-  if (!totalKnown) {
-    total = 0;
+  ++tally.notStarted;
+  ++tally.items;
+  if (!options.failedFile.empty() && item.line.kind == cli::LineKind::Address) {
+    outcome.notDone.push_back(item.line.text);
   }
+}
 
-  // Each job runs to its end before the next one starts; the look-ahead fetches the pages and
-  // documents of the next items meanwhile, in the same transfer group.
+// One item as one press of the download button, counted into the tally.
+void RunItem(const BatchItem& item, std::int64_t total, WindowState& state,
+             DownloadLauncher& launcher, const Console& console, cli::BatchTally& tally) {
+  ++tally.items;
+  if (item.line.kind == cli::LineKind::NotAnAddress) {
+    console.view->Message(item.where + "不是网址，已跳过：" +
+                          cli::CutToColumns(item.line.text, 60));
+    ++tally.rejected;
+    return;
+  }
+  const std::string& address = item.line.text;
+  console.view->StartItem(tally.items, total, cli::ItemName(address));
+  state.SetText(TextControl::编辑框4, item.boxText);
+  console.jobCount->Reset();
+  if (!launcher.Press()) {
+    ++tally.rejected;
+    return;
+  }
+  ++tally.done;
+  tally.files += console.jobCount->files();
+  tally.failures += console.jobCount->failures();
+  if (console.jobCount->failures() > 0) {
+    tally.failedAddresses.push_back(address);
+  }
+  // The log boxes have been printed; nothing reads them again, and a long batch would
+  // otherwise keep every address it met.
+  state.SetText(TextControl::编辑框3, {});
+  state.SetText(TextControl::编辑框1, {});
+}
+
+// Each job runs to its end before the next one starts; the look-ahead fetches the pages and
+// documents of the next items meanwhile, in the same transfer group.
+BatchOutcome RunBatch(WindowState& state, const JobSettings& settings, const cli::Options& options,
+                      std::vector<cli::AddressFile>& listFiles, const Console& console) {
+  const std::int64_t total = BatchSize(options, console.terminal);
   JobSettings batchSettings = settings;
   if (options.itemsAhead > 0) {
     batchSettings.lookAhead = std::make_shared<ItemLookAhead>(state, settings);
@@ -310,71 +367,40 @@ int main(int argc, char** argv) {
     return true;
   });
   const cli::InterruptWatch interrupt;
-  cli::BatchTally tally;
-  std::vector<std::string> notDone;  // after an interrupt, for the --failed file
+  BatchOutcome outcome;
   BatchItems listed(options.addresses, listFiles);
   ItemsAhead items(listed, static_cast<std::size_t>(options.itemsAhead),
                    batchSettings.lookAhead.get(), interrupt);
   BatchItem item;
   while (items.Next(item)) {
     if (interrupt.Requested()) {
-      if (!tally.interrupted) {
-        tally.interrupted = true;
-        tally.firstNotStarted = item.line.text;
-        if (!item.where.empty()) {
-          tally.firstNotStarted += "（" + item.where + "）";
-        }
-      }
-      // The rest of the list is read only to count it and, for the --failed file, to keep
-      // its addresses.
-      ++tally.notStarted;
-      ++tally.items;
-      if (!options.failedFile.empty() && item.line.kind == cli::LineKind::Address) {
-        notDone.push_back(item.line.text);
-      }
-      continue;
+      CountNotStarted(item, options, outcome);
+    } else {
+      RunItem(item, total, state, launcher, console, outcome.tally);
     }
-    ++tally.items;
-    if (item.line.kind == cli::LineKind::NotAnAddress) {
-      view->Message(item.where + "不是网址，已跳过：" + cli::CutToColumns(item.line.text, 60));
-      ++tally.rejected;
-      continue;
-    }
-    const std::string& address = item.line.text;
-    view->StartItem(tally.items, total, cli::ItemName(address));
-    state.SetText(TextControl::编辑框4, item.boxText);
-    jobCount->Reset();
-    if (!launcher.Press()) {
-      ++tally.rejected;
-      continue;
-    }
-    ++tally.done;
-    tally.files += jobCount->files();
-    tally.failures += jobCount->failures();
-    if (jobCount->failures() > 0) {
-      tally.failedAddresses.push_back(address);
-    }
-    // The log boxes have been printed; nothing reads them again, and a long batch would
-    // otherwise keep every address it met.
-    state.SetText(TextControl::编辑框3, {});
-    state.SetText(TextControl::编辑框1, {});
   }
-  view->Finish();
+  console.view->Finish();
+  outcome.readProblem = listed.readProblem();
+  return outcome;
+}
 
+// The summary, the --failed file and the exit status.
+int Finish(const cli::Options& options, const BatchOutcome& outcome, bool anyFailure) {
+  const cli::BatchTally& tally = outcome.tally;
   int status = kAllTaken;
   if (tally.rejected > 0) {
     status = kRejected;
-  } else if (*anyFailure) {
+  } else if (anyFailure) {
     status = kSavedWithFailures;
   }
-  if (!listed.readProblem().empty()) {
-    std::fprintf(stderr, "kelvrane-cli：%s\n", cli::TerminalText(listed.readProblem()).c_str());
+  if (!outcome.readProblem.empty()) {
+    std::fprintf(stderr, "kelvrane-cli：%s\n", cli::TerminalText(outcome.readProblem).c_str());
     status = kListProblem;
   }
   std::fputs(cli::SummaryText(tally).c_str(), stderr);
   if (!options.failedFile.empty()) {
     std::vector<std::string> again = tally.failedAddresses;
-    again.insert(again.end(), notDone.begin(), notDone.end());
+    again.insert(again.end(), outcome.notDone.begin(), outcome.notDone.end());
     if (!WriteLines(options.failedFile, again)) {
       std::fprintf(stderr, "kelvrane-cli：无法写入 %s\n",
                    cli::TerminalText(options.failedFile).c_str());
@@ -382,4 +408,38 @@ int main(int argc, char** argv) {
     }
   }
   return tally.interrupted ? kInterrupted : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const cli::ConsoleOutput output;
+  const cli::ParseResult parsed = cli::ParseCommandLine(cli::CommandLineArguments(argc, argv));
+  if (!parsed.error.empty()) {
+    return UsageError(parsed.error);
+  }
+  const cli::Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(cli::UsageText().c_str(), stdout);
+    return kAllTaken;
+  }
+  std::string error;
+  const std::string saveFolder = SaveFolder(options.saveFolder, error);
+  if (saveFolder.empty()) {
+    return UsageError(error);
+  }
+  std::vector<cli::AddressFile> listFiles;
+  if (const int status = OpenListFiles(options.inputFiles, listFiles); status != kAllTaken) {
+    return status;
+  }
+  JobSettings settings = DefaultJobSettings();
+  settings.mainVideos = options.videos;
+  if (const int status = LoadCookies(options, settings); status != kAllTaken) {
+    return status;
+  }
+  // Lives until the process ends, as in the window program.
+  static WindowState state;
+  const Console console = AttachConsole(state, saveFolder, options);
+  const BatchOutcome outcome = RunBatch(state, settings, options, listFiles, console);
+  return Finish(options, outcome, *console.anyFailure);
 }

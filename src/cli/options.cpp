@@ -11,44 +11,132 @@
 
 namespace kelvrane::cli {
 
-const char* const kUsage =
-    "Usage: kelvrane-cli [--save-folder DIR] [--no-page-pictures] [--no-classify] [--no-csv]\n"
-    "                    [--keep-links] [--no-video] [--input FILE] [--failed FILE]\n"
-    "                    [--cookies FILE] [--items-ahead N] [ADDRESS...]\n"
+namespace {
+
+// What the parser knows besides the options read so far.
+struct ParseState {
+  Options& options;
+  bool onlyAddresses = false;  // after "--"
+};
+
+// What an option does with its value (empty for an option that takes none): an error text, or
+// empty when the value was usable.
+using Apply = std::string (*)(ParseState& state, const std::string& value);
+
+struct OptionRow {
+  std::string_view name;
+  std::string_view valueName;  // empty: the option takes no value
+  bool inSynopsis;             // shown in the usage's first lines
+  std::string_view help;       // its lines in the usage, joined by '\n'
+  Apply apply;
+};
+
+constexpr OptionRow kOptions[] = {
+    {"--save-folder", "DIR", true, "save into DIR (default: the current directory)",
+     [](ParseState& state, const std::string& value) {
+       state.options.saveFolder = value;
+       return std::string();
+     }},
+    {"--no-page-pictures", "", true,
+     "leave out the item page's own pictures, the description and the\n"
+     "data package; only the style sheets' pictures are saved",
+     [](ParseState& state, const std::string&) {
+       state.options.pagePictures = false;
+       return std::string();
+     }},
+    {"--no-classify", "", true,
+     "no job folder: every file goes straight into the save folder\n"
+     "under its address name, and no 详情.html is written",
+     [](ParseState& state, const std::string&) {
+       state.options.classify = false;
+       return std::string();
+     }},
+    {"--no-csv", "", true, "write no data package (CSV file and its pictures)",
+     [](ParseState& state, const std::string&) {
+       state.options.csv = false;
+       return std::string();
+     }},
+    {"--keep-links", "", true, "keep the links in the data package's description",
+     [](ParseState& state, const std::string&) {
+       state.options.removeLinks = false;
+       return std::string();
+     }},
+    {"--no-video", "", true,
+     "leave out the item's main videos (主图视频.mp4, 主图视频2.mp4, ...),\n"
+     "which are otherwise saved with the main pictures",
+     [](ParseState& state, const std::string&) {
+       state.options.videos = false;
+       return std::string();
+     }},
+    {"--input", "FILE", true,
+     "also take the addresses in FILE, one on each line, after those\n"
+     "on the command line, reading the file as the batch goes; empty\n"
+     "lines and lines starting with \"#\" are skipped, a line that is no\n"
+     "address is reported with its line number and the batch goes on",
+     [](ParseState& state, const std::string& value) {
+       state.options.inputFiles.push_back(value);
+       return std::string();
+     }},
+    {"--failed", "FILE", true,
+     "at the end, write the addresses of the items that had failures\n"
+     "(and, after Ctrl-C, of those not done) into FILE, one on each\n"
+     "line, so that --input FILE repeats only them",
+     [](ParseState& state, const std::string& value) {
+       state.options.failedFile = value;
+       return std::string();
+     }},
+    {"--cookies", "FILE", true,
+     "send the cookies of FILE (a cookies.txt in the Netscape format, as\n"
+     "browsers' cookie-export extensions write it), so that pages shown\n"
+     "in full only to a signed-in browser come whole. Only the cookies\n"
+     "for 淘宝, 天猫 and 1688 that have not expired are taken, and they\n"
+     "go only with the requests for pages and descriptions to those\n"
+     "sites, over https; pictures are fetched without cookies",
+     [](ParseState& state, const std::string& value) {
+       state.options.cookiesFile = value;
+       return std::string();
+     }},
+    {"--items-ahead", "N", true,
+     "while an item's pictures download, fetch the pages and\n"
+     "descriptions of the next N items (0 to 8, default 2); the items\n"
+     "still run one after another and give what they give alone. 0\n"
+     "fetches nothing ahead",
+     [](ParseState& state, const std::string& value) {
+       if (value.size() != 1 || value[0] < '0' || value[0] > '0' + kMostItemsAhead) {
+         return "--items-ahead needs a whole number from 0 to " + std::to_string(kMostItemsAhead) +
+                ", not " + value;
+       }
+       state.options.itemsAhead = value[0] - '0';
+       return std::string();
+     }},
+    {"--help", "", false, "show this text and exit",
+     [](ParseState& state, const std::string&) {
+       state.options.help = true;
+       return std::string();
+     }},
+    {"--", "", false, "everything after it is an address",
+     [](ParseState& state, const std::string&) {
+       state.onlyAddresses = true;
+       return std::string();
+     }},
+};
+
+// A short spelling that the usage does not show.
+constexpr std::string_view kHelpShort = "-h";
+
+constexpr std::string_view kSynopsisStart = "Usage: kelvrane-cli ";
+constexpr std::size_t kSynopsisWidth = 90;
+constexpr std::size_t kHelpColumn = 22;  // where an option's help starts on its lines
+
+constexpr std::string_view kBeforeOptions =
     "\n"
     "Downloads what each ADDRESS names, one address after another, as the window's download\n"
     "button does: the one picture of a picture address (ending in .jpg, .gif, .png or _.webp),\n"
     "or the pictures, description and data package of an item page.\n"
     "\n"
-    "Options:\n"
-    "  --save-folder DIR   save into DIR (default: the current directory)\n"
-    "  --no-page-pictures  leave out the item page's own pictures, the description and the\n"
-    "                      data package; only the style sheets' pictures are saved\n"
-    "  --no-classify       no job folder: every file goes straight into the save folder\n"
-    "                      under its address name, and no 详情.html is written\n"
-    "  --no-csv            write no data package (CSV file and its pictures)\n"
-    "  --keep-links        keep the links in the data package's description\n"
-    "  --no-video          leave out the item's main videos (主图视频.mp4, 主图视频2.mp4, ...),\n"
-    "                      which are otherwise saved with the main pictures\n"
-    "  --input FILE        also take the addresses in FILE, one on each line, after those\n"
-    "                      on the command line, reading the file as the batch goes; empty\n"
-    "                      lines and lines starting with \"#\" are skipped, a line that is no\n"
-    "                      address is reported with its line number and the batch goes on\n"
-    "  --failed FILE       at the end, write the addresses of the items that had failures\n"
-    "                      (and, after Ctrl-C, of those not done) into FILE, one on each\n"
-    "                      line, so that --input FILE repeats only them\n"
-    "  --cookies FILE      send the cookies of FILE (a cookies.txt in the Netscape format, as\n"
-    "                      browsers' cookie-export extensions write it), so that pages shown\n"
-    "                      in full only to a signed-in browser come whole. Only the cookies\n"
-    "                      for 淘宝, 天猫 and 1688 that have not expired are taken, and they\n"
-    "                      go only with the requests for pages and descriptions to those\n"
-    "                      sites, over https; pictures are fetched without cookies\n"
-    "  --items-ahead N     while an item's pictures download, fetch the pages and\n"
-    "                      descriptions of the next N items (0 to 8, default 2); the items\n"
-    "                      still run one after another and give what they give alone. 0\n"
-    "                      fetches nothing ahead\n"
-    "  --help              show this text and exit\n"
-    "  --                  everything after it is an address\n"
+    "Options:\n";
+
+constexpr std::string_view kAfterOptions =
     "\n"
     "An address without \"http://\" gets one in front; an address that begins with https://\n"
     "is kept as it is.\n"
@@ -76,21 +164,6 @@ const char* const kUsage =
     "  2 on a usage error (then nothing is fetched or written),\n"
     "  3 when no address was rejected but a job finished with failures,\n"
     "  130 when Ctrl-C (or SIGTERM) stopped the batch.\n";
-
-namespace {
-
-struct Flag {
-  std::string_view name;
-  bool Options::*field;
-};
-
-constexpr Flag kFlags[] = {
-    {"--no-page-pictures", &Options::pagePictures},
-    {"--no-classify", &Options::classify},
-    {"--no-csv", &Options::csv},
-    {"--keep-links", &Options::removeLinks},
-    {"--no-video", &Options::videos},
-};
 
 bool ReadFile(const std::string& utf8Path, std::string& content) {
   // Through UTF-8, which every system's paths take.
@@ -124,67 +197,112 @@ bool FileLargerThan(const std::string& utf8Path, std::uintmax_t limit) {
   return !error && size > limit;
 }
 
+// "[--save-folder DIR] [--no-page-pictures] …" wrapped below the program's name.
+std::string Synopsis() {
+  std::string text(kSynopsisStart);
+  std::size_t lineStart = 0;
+  bool first = true;
+  const auto add = [&](const std::string& piece) {
+    if (!first && text.size() - lineStart + 1 + piece.size() > kSynopsisWidth) {
+      text += '\n';
+      lineStart = text.size();
+      text.append(kSynopsisStart.size(), ' ');
+    } else if (!first) {
+      text += ' ';
+    }
+    text += piece;
+    first = false;
+  };
+  for (const OptionRow& row : kOptions) {
+    if (row.inSynopsis) {
+      add("[" + std::string(row.name) + (row.valueName.empty() ? "" : " ") +
+          std::string(row.valueName) + "]");
+    }
+  }
+  add("[ADDRESS...]");
+  return text + '\n';
+}
+
+// "  --save-folder DIR   save into DIR …", the help's further lines below its first.
+std::string OptionLines(const OptionRow& row) {
+  std::string text = "  " + std::string(row.name);
+  if (!row.valueName.empty()) {
+    text += ' ';
+    text += row.valueName;
+  }
+  text.append(text.size() + 2 <= kHelpColumn ? kHelpColumn - text.size() : 2, ' ');
+  for (const char c : row.help) {
+    text += c;
+    if (c == '\n') {
+      text.append(kHelpColumn, ' ');
+    }
+  }
+  return text + '\n';
+}
+
+const OptionRow* FindOption(const std::string& argument) {
+  for (const OptionRow& row : kOptions) {
+    if (argument == row.name) {
+      return &row;
+    }
+  }
+  return argument == kHelpShort ? FindOption("--help") : nullptr;
+}
+
 }  // namespace
+
+const std::string& UsageText() {
+  static const std::string text = [] {
+    std::string all = Synopsis();
+    all += kBeforeOptions;
+    for (const OptionRow& row : kOptions) {
+      all += OptionLines(row);
+    }
+    all += kAfterOptions;
+    return all;
+  }();
+  return text;
+}
+
+std::vector<std::string> OptionNames() {
+  std::vector<std::string> names;
+  for (const OptionRow& row : kOptions) {
+    names.emplace_back(row.name);
+  }
+  return names;
+}
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   ParseResult result;
   Options& options = result.options;
-  bool onlyAddresses = false;
+  ParseState state{options};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (onlyAddresses || argument.empty() || argument[0] != '-' || argument == "-") {
+    if (state.onlyAddresses || argument.empty() || argument[0] != '-' || argument == "-") {
       options.addresses.push_back(argument);
       continue;
     }
-    if (argument == "--") {
-      onlyAddresses = true;
-      continue;
+    const OptionRow* row = FindOption(argument);
+    if (row == nullptr) {
+      result.error = "unknown option " + argument;
+      return result;
     }
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-      continue;
-    }
-    bool known = false;
-    for (const Flag& flag : kFlags) {
-      if (argument == flag.name) {
-        options.*flag.field = false;
-        known = true;
-      }
-    }
-    if (known) {
-      continue;
-    }
-    if (argument == "--save-folder" || argument == "--input" || argument == "--cookies" ||
-        argument == "--failed" || argument == "--items-ahead") {
+    std::string value;
+    if (!row->valueName.empty()) {
       if (i + 1 >= arguments.size()) {
         result.error = argument + " needs a value";
         return result;
       }
-      const std::string& value = arguments[++i];
+      value = arguments[++i];
       if (value.empty()) {
         result.error = argument + " needs a non-empty value";
         return result;
       }
-      if (argument == "--save-folder") {
-        options.saveFolder = value;
-      } else if (argument == "--cookies") {
-        options.cookiesFile = value;
-      } else if (argument == "--failed") {
-        options.failedFile = value;
-      } else if (argument == "--items-ahead") {
-        if (value.size() != 1 || value[0] < '0' || value[0] > '0' + kMostItemsAhead) {
-          result.error = "--items-ahead needs a whole number from 0 to " +
-                         std::to_string(kMostItemsAhead) + ", not " + value;
-          return result;
-        }
-        options.itemsAhead = value[0] - '0';
-      } else {
-        options.inputFiles.push_back(value);
-      }
-      continue;
     }
-    result.error = "unknown option " + argument;
-    return result;
+    result.error = row->apply(state, value);
+    if (!result.error.empty()) {
+      return result;
+    }
   }
   if (options.help) {
     return result;

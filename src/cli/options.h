@@ -1,4 +1,5 @@
-// The command line of kelvrane-cli.
+// The command line of kelvrane-cli. Each option is declared once, in the table of options.cpp,
+// from which both the parser and the usage text are made.
 #pragma once
 
 #include <string>
@@ -34,6 +35,10 @@ struct ParseResult {
 // error before anything runs. The --input files are read as the batch goes (address_list.h).
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
-extern const char* const kUsage;
+// The text of --help, also shown after a usage error.
+const std::string& UsageText();
+
+// The name of every option of the table, in its order ("--save-folder", "--help", "--" …).
+std::vector<std::string> OptionNames();
 
 }  // namespace kelvrane::cli
