@@ -14,21 +14,9 @@ namespace kelvrane {
 
 namespace {
 
-// Endings that name a single picture, tested in this order.
-constexpr std::string_view kSinglePictureEndings[] = {"_.webp", ".jpg", ".gif", ".png"};
-
 constexpr int kSurveyEvery = 3;
 
 }  // namespace
-
-bool IsSinglePictureAddress(std::string_view address) {
-  for (std::string_view ending : kSinglePictureEndings) {
-    if (TextRight(address, TextLen(ending)) == ending) {
-      return true;
-    }
-  }
-  return false;
-}
 
 DownloadLauncher::DownloadLauncher(WindowState& state, JobSettings settings,
                                    std::function<void()> showSurvey,

@@ -10,12 +10,9 @@
 #include "jobs/job_folder.h"
 #include "jobs/job_settings.h"
 #include "jobs/window_state.h"
+#include "pages/item_address.h"
 
 namespace kelvrane {
-
-// Whether the address box names a single picture, which a press downloads alone, rather than
-// an item page.
-bool IsSinglePictureAddress(std::string_view address);
 
 class DownloadLauncher {
  public:

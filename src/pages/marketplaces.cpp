@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "pages/cut.h"
+#include "pages/item_address.h"
 
 namespace kelvrane {
 
@@ -237,6 +238,31 @@ constexpr std::string_view kTaobaoTitleSuffixVariants[] = {" - 淘宝网", " -�
 constexpr std::string_view kTmallTitleSuffixVariants[] = {" - tmall.com天猫", "-天猫Tmall.com",
                                                           " - 天猫Tmall.com"};
 
+constexpr ItemPageForm kTaobaoItemPages[] = {
+    {.host = "item.taobao.com", .path = "/item.htm", .idKey = "id", .idEnd = {}},
+    {.host = "h5.m.taobao.com", .path = "/awp/core/detail.htm", .idKey = "id", .idEnd = {}},
+    {.host = "a.m.taobao.com", .path = "/i", .idKey = {}, .idEnd = ".htm"},
+    {.host = "m.intl.taobao.com", .path = "/detail/detail.html", .idKey = "id", .idEnd = {}},
+    {.host = "world.taobao.com", .path = "/item/", .idKey = {}, .idEnd = ".htm"},
+};
+// The 淘宝 app's short links lead to 天猫 items as well.
+constexpr std::string_view kTaobaoShortLinkHosts[] = {"m.tb.cn", "e.tb.cn"};
+
+constexpr ItemPageForm kTmallItemPages[] = {
+    {.host = "detail.tmall.com", .path = "/item.htm", .idKey = "id", .idEnd = {}},
+    {.host = "detail.tmall.com", .path = "/item_o.htm", .idKey = "id", .idEnd = {}},
+    {.host = "detail.m.tmall.com", .path = "/item.htm", .idKey = "id", .idEnd = {}},
+    {.host = "detail.tmall.hk", .path = "/hk/item.htm", .idKey = "id", .idEnd = {}},
+    {.host = "chaoshi.detail.tmall.com", .path = "/item.htm", .idKey = "id", .idEnd = {}},
+};
+
+constexpr ItemPageForm kAlibabaItemPages[] = {
+    {.host = {}, .path = "/offer/", .idKey = {}, .idEnd = ".html"},
+    {.host = "m.1688.com", .path = "/offer/", .idKey = {}, .idEnd = ".html"},
+    {.host = "detail.m.1688.com", .path = "/page/index.html", .idKey = "offerId", .idEnd = {}},
+};
+constexpr std::string_view kAlibabaShortLinkHosts[] = {"qr.1688.com"};
+
 constexpr Marketplace kTaobao = {
     .kind = PageKind::Taobao,
     .name = "taobao",
@@ -276,6 +302,11 @@ constexpr Marketplace kTaobao = {
                         .styleSheets = kTaobaoStyleSheetSuffixes,
                         .propertyItems = kTaobaoPropertySuffixes},
     .videoHosts = kTaobaoVideoHosts,
+    .addresses = {.itemPages = kTaobaoItemPages,
+                  .itemIdRequired = true,
+                  .desktopPath = "/item.htm?id=",
+                  .desktopEnd = {},
+                  .shortLinkHosts = kTaobaoShortLinkHosts},
 };
 
 constexpr Marketplace kTmall = {
@@ -316,6 +347,11 @@ constexpr Marketplace kTmall = {
     // The 淘宝 picture servers serve 天猫's pictures: their suffixes stand in the 淘宝 block.
     .pictureSuffixes = {},
     .videoHosts = kTaobaoVideoHosts,
+    .addresses = {.itemPages = kTmallItemPages,
+                  .itemIdRequired = true,
+                  .desktopPath = "/item.htm?id=",
+                  .desktopEnd = {},
+                  .shortLinkHosts = {}},
 };
 
 constexpr Marketplace kAlibaba1688 = {
@@ -356,6 +392,13 @@ constexpr Marketplace kAlibaba1688 = {
     // 1688 thumbnails (".64x64.jpg") go by their thumbnail lists and the size marks.
     .pictureSuffixes = {},
     .videoHosts = kAlibabaVideoHosts,
+    // The item host may be changed by the build, and pages on it without an offer id were
+    // always harvested: they keep that.
+    .addresses = {.itemPages = kAlibabaItemPages,
+                  .itemIdRequired = false,
+                  .desktopPath = "/offer/",
+                  .desktopEnd = ".html",
+                  .shortLinkHosts = kAlibabaShortLinkHosts},
 };
 
 constexpr const Marketplace* kMarketplaces[] = {&kTaobao, &kTmall, &kAlibaba1688};
@@ -418,20 +461,6 @@ const Marketplace& MarketplaceOf(PageKind kind) {
   return *kPageKindOrder[std::size(kPageKindOrder) - 1];
 }
 
-std::string AddressHost(std::string_view address) {
-  const std::size_t scheme = address.find("://");
-  std::string_view rest = scheme == std::string_view::npos ? address : address.substr(scheme + 3);
-  rest = rest.substr(0, rest.find_first_of(":/?#"));
-  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
-    rest = rest.substr(at + 1);
-  }
-  std::string host(rest);
-  for (char& c : host) {
-    c = AsciiLower(c);
-  }
-  return host;
-}
-
 PageKind PageKindOf(std::string_view pageText) {
   for (const Marketplace* marketplace : PageKindOrder()) {
     if (marketplace->kindMarker.empty() || Contains(pageText, marketplace->kindMarker)) {
@@ -443,18 +472,8 @@ PageKind PageKindOf(std::string_view pageText) {
 
 PageKind PageKindOf(std::string_view address, std::string_view pageText,
                     std::string_view itemHost1688) {
-  const std::string host = AddressHost(address);
-  for (const Marketplace* marketplace : PageKindOrder()) {
-    const std::string_view itemHost =
-        marketplace->itemHostIsSetting ? itemHost1688 : marketplace->itemHost;
-    if (itemHost.empty()) {
-      continue;
-    }
-    if (host == itemHost ||
-        (marketplace->itemSubHosts && host.size() > itemHost.size() && host.ends_with(itemHost) &&
-         host[host.size() - itemHost.size() - 1] == '.')) {
-      return marketplace->kind;
-    }
+  if (const Marketplace* marketplace = MarketplaceOfAddress(address, itemHost1688)) {
+    return marketplace->kind;
   }
   return PageKindOf(pageText);
 }

@@ -111,6 +111,30 @@ struct PictureSuffixes {
   std::span<const std::string_view> propertyItems;  // the property pictures of the data package
 };
 
+// One form of the marketplace's item pages and where it names the item: on `host` (empty: the
+// item host of the block), with the path `path` and the id as the value of the query key
+// `idKey`, or, when idKey is empty, with a path of `path`, the id's digits and `idEnd`.
+struct ItemPageForm {
+  std::string_view host;
+  std::string_view path;
+  std::string_view idKey;
+  std::string_view idEnd;
+};
+
+// What the marketplace's addresses name (pages/item_address.h): the forms of its item pages,
+// whose hosts are all the block's, and how its desktop item page is written for an id: the
+// item host, then desktopPath, the id and desktopEnd.
+struct ItemAddressRules {
+  std::span<const ItemPageForm> itemPages;
+  // On the block's hosts an address without an item id names no item: it is refused with a
+  // message instead of being fetched.
+  bool itemIdRequired = false;
+  std::string_view desktopPath;
+  std::string_view desktopEnd;
+  // The hosts of the marketplace's short links, which lead to an item page when fetched.
+  std::span<const std::string_view> shortLinkHosts;
+};
+
 struct Marketplace {
   PageKind kind;
   // The block's name, which also names its example page beside the tests
@@ -143,6 +167,7 @@ struct Marketplace {
   PictureSuffixes pictureSuffixes;
   // The hosts that serve the marketplace's main videos (主图视频) as whole .mp4 files.
   std::span<const std::string_view> videoHosts;
+  ItemAddressRules addresses;
 };
 
 // Every marketplace's block, once.
@@ -175,17 +200,13 @@ Text WithoutPictureSuffixes(std::string_view text,
 // The rules of one page kind.
 const Marketplace& MarketplaceOf(PageKind kind);
 
-// The host of an address, in lower case: after "://" up to the port, path, query or fragment,
-// without the user part.
-std::string AddressHost(std::string_view address);
-
 // The kind by the page's markers (PageKindOrder): 天猫 before 淘宝; every other page is taken
 // as a 1688 page.
 PageKind PageKindOf(std::string_view pageText);
 
-// The kind by the host of the item address first: the 淘宝 and 天猫 item hosts (天猫 with its
-// sub-hosts) and the 1688 item host (a build setting, GBK); the markers of the page decide for
-// other hosts.
+// The kind by the host of the item address first: the hosts of the blocks' item pages
+// (MarketplaceOfAddress, pages/item_address.h; 天猫 with the sub-hosts of its item host, 1688
+// with its item host, a build setting, GBK); the markers of the page decide for other hosts.
 PageKind PageKindOf(std::string_view address, std::string_view pageText,
                     std::string_view itemHost1688);
 

@@ -13,6 +13,7 @@
 #include "base/codepage.h"
 #include "page_fixture.h"
 #include "pages/description_addresses.h"
+#include "pages/item_address.h"
 #include "pages/item_facts.h"
 #include "pages/main_picture_addresses.h"
 #include "pages/marketplaces.h"
@@ -82,6 +83,16 @@ TEST(MarketplaceExamplesTest, EveryBlockReadsItsExamplePage) {
     EXPECT_EQ(PageKindOf(block->exampleAddress, page, itemHost1688), block->kind);
     // The item host alone decides, whatever the page holds.
     EXPECT_EQ(PageKindOf(block->exampleAddress, "", itemHost1688), block->kind);
+    // The block's own address rules: its example address names an item of the block, by the
+    // block's id rule, and reads as its desktop page; the job folder and the data package's
+    // gate go by that id.
+    const ItemAddress item = ReadItemAddress(block->exampleAddress, {.itemHost1688 = itemHost1688});
+    EXPECT_EQ(item.kind, AddressKind::ItemPage);
+    EXPECT_EQ(item.marketplace, block);
+    ASSERT_TRUE(item.itemId.has_value());
+    EXPECT_FALSE(item.itemId->empty());
+    EXPECT_EQ(item.address, block->exampleAddress);
+    EXPECT_FALSE(block->addresses.desktopPath.empty());
 
     EXPECT_EQ(DescriptionAddresses(page, block->exampleAddress),
               std::vector<Text>{expected->second.description});
