@@ -1,6 +1,8 @@
 // The data package's CSV row: whatever its fields hold, the file reads back, with an RFC 4180
 // reader, as the header's 46 names and one row of 43 fields holding exactly those texts. An
-// item's row made from the same texts as its facts holds each fact under the fact's column.
+// item's row made from the same texts as its facts holds each fact, in its field's form,
+// under the fact's column: no line break outside the description and the picture field, no
+// title or description that starts like a formula.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -47,6 +49,7 @@ void CheckItemRow(const std::vector<std::string>& texts) {
   for (std::size_t i = 0; i < std::size(kFactColumns); ++i) {
     item.*kFactColumns[i].fact = texts[i];
   }
+  const ItemRow inForm = ItemRowInForm(item);
   const Text file = CsvHeaderLine() + "\r\n" + ItemCsvRow(item).Render();
   const test::CsvRecords read = test::ReadCsv(file);
   fuzz::Check(read.wellFormed, "the item's file is well-formed CSV", file);
@@ -59,9 +62,20 @@ void CheckItemRow(const std::vector<std::string>& texts) {
       ++at;
     }
     fuzz::Check(at < kRowFields, "every fact has a column with a field", column.name);
-    fuzz::Check(read.records[1][at] == item.*column.fact, "every fact under its column",
-                column.name);
+    fuzz::Check(read.records[1][at] == inForm.*column.fact,
+                "every fact in its form under its column", column.name);
+    const Text& field = read.records[1][at];
+    // Only the description and the picture field carry page text as it is.
+    if (column.fact != &ItemRow::description && column.fact != &ItemRow::pictures) {
+      fuzz::Check(field.find_first_of("\r\n\t") == Text::npos, "no line break or tab", field);
+    }
+    fuzz::Check(field.empty() || Text("=+-@\t\r\n").find(field.front()) == Text::npos ||
+                    column.fact != &ItemRow::title,
+                "no title starts like a formula", field);
   }
+  fuzz::Check(inForm.description.empty() ||
+                  Text("=+-@\t\r\n").find(inForm.description.front()) == Text::npos,
+              "no description starts like a formula", inForm.description);
 }
 
 }  // namespace

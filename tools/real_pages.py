@@ -16,7 +16,10 @@ row that are right, and how many of the main and property pictures the data pack
 .tbi files, and the main videos that truth.json names under "videos" (answered with an MP4
 head and saved as 主图视频*.mp4); then the facts table: each stated fact (title, category, province, city, price) of
 each page with its form, right or the value the CSV held. Pages whose truth.json names a "declared_charset" are served a second
-time re-encoded into that character set (second table).
+time re-encoded into that character set (second table). Then the SKUs: the values (field 28),
+names (43) and SKU entries (39) of the CSV against the "sku" part of truth.json, each expected
+one unit, each CSV entry not in the truth one against (right / (expected + extra)), and the
+fields other than 26 and 37 that hold markup, a line break or a control character.
 
 Usage: tools/real_pages.py [--cli PATH] [--pages DIR] [--keep DIR] [--cookies FILE]
 Nothing is sent anywhere but 127.0.0.1.
@@ -28,6 +31,7 @@ import io
 import json
 import os
 import pathlib
+import re
 import shutil
 import socket
 import socketserver
@@ -201,12 +205,102 @@ def saved_videos(save_folder):
     return saved
 
 
-def csv_facts(save_folder):
-    for path in pathlib.Path(save_folder).rglob("*.csv"):
+def csv_row(save_folder):
+    """The data package's row (the file named ...csv.csv, not the SKU table beside it)."""
+    for path in pathlib.Path(save_folder).rglob("*csv.csv"):
         rows = list(csv.reader(io.StringIO(path.read_bytes().decode("gbk", "replace"))))
         if len(rows) >= 2:
-            return {name: rows[1][col] if col < len(rows[1]) else "" for name, col in FACT_COLUMNS.items()}
-    return {}
+            return rows[1]
+    return []
+
+
+def csv_facts(row):
+    if not row:
+        return {}
+    return {name: row[col] if col < len(row) else "" for name, col in FACT_COLUMNS.items()}
+
+
+def fact_right(seen, stated):
+    """A stated fact may list several acceptable values."""
+    if isinstance(stated, list):
+        return seen in stated
+    return seen == stated
+
+
+def entries(field):
+    return [e for e in (field or "").split(";") if e]
+
+
+def combo_entries(field):
+    """"99.00:5::1:2;3:4;75.00:1::1:3;" -> [(price, quantity, frozenset of pid:vid)]."""
+    found, current = [], None
+    for piece in entries(field):
+        parts = piece.split(":")
+        if len(parts) >= 5 and parts[2] == "":
+            current = [parts[0], parts[1], {parts[3] + ":" + parts[4]}]
+            found.append(current)
+        elif current is not None:
+            current[2].add(piece)
+        else:
+            found.append(["?", "?", {piece}])
+    return [(p, q, frozenset(k)) for p, q, k in found]
+
+
+def same_price(a, b):
+    try:
+        return abs(float(a) - float(b)) < 0.005
+    except (TypeError, ValueError):
+        return False
+
+
+def sku_score(truth_sku, row):
+    """Each expected value, name and SKU entry is one unit; every CSV entry that is not in the
+    truth counts against (entries under "doubtful" count neither way). (right, expected, extra)."""
+    if not truth_sku or not row or len(row) < 43:
+        return None
+    doubtful = truth_sku.get("doubtful", {}) or {}
+    right = expected = extra = 0
+    values = set(truth_sku.get("values", []))
+    doubtful_values = set(doubtful.get("values", []))
+    written = entries(row[27])
+    written = [] if written == ["0:0"] else written
+    expected += len(values)
+    right += len(values & set(written))
+    extra += len([v for v in set(written) if v not in values and v not in doubtful_values])
+    if "aliases" in truth_sku:
+        aliases = truth_sku["aliases"]
+        doubtful_aliases = doubtful.get("aliases", {}) or {}
+        expected += len(aliases)
+        for entry in set(entries(row[42])):
+            key, _, name = entry.rpartition(":")
+            if aliases.get(key) == name:
+                right += 1
+            elif doubtful_aliases.get(key) != name:
+                extra += 1
+    if "combos" in truth_sku:
+        combos = truth_sku["combos"]
+        doubtful_keys = {frozenset(c["key"]) for c in doubtful.get("combos", []) or []}
+        expected += len(combos)
+        unmatched = list(combos)
+        for price, quantity, key in combo_entries(row[38]):
+            match = next((c for c in unmatched if frozenset(c["key"]) == key
+                          and same_price(c["price"], price)
+                          and (c.get("stock") is None or str(c["stock"]) == quantity)), None)
+            if match is not None:
+                unmatched.remove(match)
+                right += 1
+            elif key not in doubtful_keys:
+                extra += 1
+    return right, expected, extra
+
+
+MARKUP = re.compile(r"<[A-Za-z/!?]|[\x00-\x08\x0a-\x1f\t]|javascript:", re.I)
+
+
+def markup_fields(row):
+    """The CSV fields, other than the description (26) and the picture field (37), that hold
+    markup, a line break, a tab or another control character."""
+    return [i + 1 for i, field in enumerate(row) if i not in (25, 36) and MARKUP.search(field)]
 
 
 def run_page(folder, truth, page_bytes, content_type, args, authority, scratch):
@@ -253,10 +347,14 @@ def run_page(folder, truth, page_bytes, content_type, args, authority, scratch):
     asked = {target for _, _, target in shop.requests}
     desc_paths = shop.desc_paths
     result["desc_found"] = None if not desc_paths else bool(desc_paths & asked)
-    facts = csv_facts(save)
-    truth_facts = truth.get("facts", {})
-    right = [name for name, value in truth_facts.items() if facts.get(name) == value]
+    row = csv_row(save)
+    facts = csv_facts(row)
+    # A fact the truth gives as null is one the page does not state: not scored.
+    truth_facts = {k: v for k, v in truth.get("facts", {}).items() if v is not None}
+    right = [name for name, value in truth_facts.items() if fact_right(facts.get(name), value)]
     result["facts"] = (len(right), len(truth_facts))
+    result["sku"] = sku_score(truth.get("sku"), row)
+    result["markup"] = markup_fields(row)
     # The data package's pictures (.tbi files): the main and property pictures among them.
     package = {target for target, files in saved.items() if any(f.endswith(".tbi") for f in files)}
     gallery = [path_of(p) for p in truth["main"] + truth["property"]]
@@ -299,7 +397,7 @@ def print_facts_table(rows):
                 continue
             stated[fact] += 1
             seen = r["facts_seen"].get(fact) or ""
-            if seen == r["facts_truth"][fact]:
+            if fact_right(seen, r["facts_truth"][fact]):
                 right[fact] += 1
                 cells.append("ok")
             else:
@@ -309,6 +407,30 @@ def print_facts_table(rows):
     print("%-22s %-24s " % ("all", "") +
           " ".join("%-10s" % ("%d/%d" % (right[n], stated[n])) for n in names) +
           "  = %d/%d" % (sum(right.values()), sum(stated.values())))
+    print()
+
+
+def print_sku_table(rows):
+    """SKUs per page: right / (expected + extra), and the CSV fields that hold markup."""
+    print("SKUs (right/expected, extra; score = right/(expected+extra)) and markup in the CSV:")
+    header = "%-28s %9s %6s %7s  %s" % ("page", "right", "extra", "score", "markup fields")
+    print(header)
+    print("-" * len(header))
+    total = [0, 0, 0]
+    for name, r in rows:
+        sku = r.get("sku")
+        marks = ",".join(str(f) for f in r.get("markup", [])) or "none"
+        if sku is None:
+            print("%-28s %9s %6s %7s  %s" % (name, "-", "-", "-", marks))
+            continue
+        right, expected, extra = sku
+        total = [total[0] + right, total[1] + expected, total[2] + extra]
+        score = right / (expected + extra) if expected + extra else 1.0
+        print("%-28s %4d/%-4d %6d %6.0f%%  %s" % (name, right, expected, extra, 100 * score, marks))
+    print("-" * len(header))
+    right, expected, extra = total
+    score = right / (expected + extra) if expected + extra else 1.0
+    print("%-28s %4d/%-4d %6d %6.0f%%" % ("all", right, expected, extra, 100 * score))
     print()
 
 
@@ -341,6 +463,7 @@ def print_table(title, rows):
         t[11], t[12]))
     print()
     print_facts_table(rows)
+    print_sku_table(rows)
 
 
 def main():

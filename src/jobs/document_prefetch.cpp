@@ -12,7 +12,7 @@ TextList DocumentsToPrefetch(const WindowState& state, const JobSettings& settin
                              std::string_view pageText, const Bytes* fetchedPage,
                              std::string_view itemAddress) {
   TextList addresses = DescriptionAddresses(pageText, itemAddress);
-  if (PassesPackageGate(state, settings, pageText)) {
+  if (PassesPackageGate(state, settings)) {
     const PageKind kind = PageKindOf(itemAddress, pageText, settings.itemHost1688);
     if (Text address = LocationDocumentAddress(pageText, kind); !address.empty()) {
       addresses.push_back(std::move(address));

@@ -21,8 +21,9 @@ constexpr int kProvinceBytes = 4;
 constexpr int kCityBytes = 4;
 constexpr std::string_view kPriceRangeSeparator = " - ";
 
-// Title clean-up: removed in this order; the Tmall suffix (a setting) goes after the first.
-constexpr std::string_view kTitleRemovalsAfterSuffix[] = {"...", "-"};
+// Cut off the end of a title after the suffixes: a title shortened by the page. The title's
+// own hyphens (a model number 884445-500) stay.
+constexpr std::string_view kTitleShortening = "...";
 constexpr CutMarkers kTitle = {"<title>", "</title>"};
 
 // Property entries: one per "<li data-value=\"", running to the next one.
@@ -99,6 +100,13 @@ Text NamedFact(std::string_view pageText, std::string_view marker) {
     fact = DecodeEntities(fact);
   }
   return fact;
+}
+
+// "0", "0.00": digits and points that are all zero, whatever follows them.
+bool IsZero(std::string_view price) {
+  const std::size_t end = price.find_first_not_of("0123456789.");
+  const std::string_view number = price.substr(0, end);
+  return number.find_first_not_of("0.") == std::string_view::npos;
 }
 
 bool StartsWithDigit(std::string_view text) {
@@ -179,81 +187,8 @@ std::vector<Text> EveryCut(std::string_view text, CutMarkers markers) {
   return cuts;
 }
 
-// Markup text as it reads: tags removed, the common named references and the numeric ones
-// decoded, each run of blanks one space, trimmed.
-Text MarkupText(std::string_view markup) {
-  constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-      {"&amp;", "&"}, {"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
-      {"&#39;", "'"}, {"&apos;", "'"}, {"&nbsp;", " "}};
-  Text text;
-  std::size_t i = 0;
-  while (i < markup.size()) {
-    const char c = markup[i];
-    if (c == '<') {
-      const std::size_t close = markup.find('>', i);
-      if (close == std::string_view::npos) {
-        break;
-      }
-      text += ' ';
-      i = close + 1;
-      continue;
-    }
-    if (c == '&') {
-      bool named = false;
-      for (const auto& [reference, character] : kNamed) {
-        if (markup.substr(i).starts_with(reference)) {
-          text += character;
-          i += reference.size();
-          named = true;
-          break;
-        }
-      }
-      if (named) {
-        continue;
-      }
-      if (markup.substr(i).starts_with("&#")) {
-        const bool hex = i + 2 < markup.size() && (markup[i + 2] == 'x' || markup[i + 2] == 'X');
-        const std::size_t digits = i + (hex ? 3 : 2);
-        // A reference has at most 8 digits, so its ";" is looked for only that far: a text of
-        // "&#" without one is read in one pass.
-        constexpr std::size_t kMostDigits = 8;
-        const std::size_t semicolon = digits < markup.size()
-                                          ? markup.substr(digits, kMostDigits + 1).find(';')
-                                          : std::string_view::npos;
-        const std::size_t end =
-            semicolon == std::string_view::npos ? std::string_view::npos : digits + semicolon;
-        unsigned long code = 0;
-        if (end != std::string_view::npos && end > digits && end - digits <= kMostDigits) {
-          const auto [ptr, error] =
-              std::from_chars(markup.data() + digits, markup.data() + end, code, hex ? 16 : 10);
-          if (error == std::errc() && ptr == markup.data() + end) {
-            text += CodePointText(code);
-            i = end + 1;
-            continue;
-          }
-        }
-      }
-    }
-    const std::size_t unit = std::min(UnitSize(markup, i), markup.size() - i);
-    text += markup.substr(i, unit);
-    i += unit;
-  }
-  Text collapsed;
-  for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      if (!collapsed.empty() && collapsed.back() != ' ') {
-        collapsed += ' ';
-      }
-      ++at;
-      continue;
-    }
-    const std::size_t unit = std::min(UnitSize(text, at), text.size() - at);
-    collapsed += text.substr(at, unit);
-    at += unit;
-  }
-  return TextTrim(collapsed);
-}
+// The blocks of a script form looked in for its key, one after another.
+constexpr int kMostBlocks = 4;
 
 // The values that one form gives, in page order.
 std::vector<Text> FormValues(std::string_view pageText, const FactForm& form) {
@@ -268,14 +203,24 @@ std::vector<Text> FormValues(std::string_view pageText, const FactForm& form) {
       values = EveryCut(text, form.markers);
       break;
     case FactFormKind::Script:
-      if (!form.block.empty()) {
+      if (form.block.empty()) {
+        values = ScriptValues(text, form.key);
+        break;
+      }
+      // The first of the blocks that states the key: a page may hold an empty copy of an
+      // object ("delivery": {"from": null}) before the one that is filled in.
+      for (int tries = 0; tries < kMostBlocks && values.empty(); ++tries) {
         const std::optional<std::string_view> block = ScriptBlock(text, form.block);
         if (!block) {
           break;
         }
-        text = *block;
+        for (Text& value : ScriptValues(*block, form.key)) {
+          if (value != "null" && value != "undefined") {
+            values.push_back(std::move(value));
+          }
+        }
+        text = text.substr(static_cast<std::size_t>(block->data() + block->size() - text.data()));
       }
-      values = ScriptValues(text, form.key);
       break;
     case FactFormKind::Attribute:
       for (const Text& cut : EveryCut(text, form.markers)) {
@@ -444,8 +389,8 @@ std::optional<ProvinceAndCity> PlaceOf(std::string_view text) {
   return ProvinceAndCity{std::move(province), std::move(city)};
 }
 
-// The title without the marketplaces' suffixes, "..." and "-", as the <title> rule leaves it;
-// a suffix written another way at the end of the title goes first.
+// The title without the marketplaces' suffixes and a trailing "..."; a suffix written another
+// way at the end of the title goes first.
 Text WithoutTitleSuffixes(Text title, std::string_view tmallTitleSuffix) {
   for (const Marketplace* marketplace : TitleSuffixOrder()) {
     for (std::string_view variant : marketplace->titleSuffixVariants) {
@@ -459,8 +404,9 @@ Text WithoutTitleSuffixes(Text title, std::string_view tmallTitleSuffix) {
     title = marketplace->titleSuffixIsSetting ? TextReplace(title, tmallTitleSuffix)
                                               : TextReplace(title, Gbk(marketplace->titleSuffix));
   }
-  for (std::string_view removal : kTitleRemovalsAfterSuffix) {
-    title = TextReplace(title, removal);
+  title = TextTrim(title);
+  if (title.ends_with(kTitleShortening)) {
+    title.resize(title.size() - kTitleShortening.size());
   }
   return title;
 }
@@ -486,6 +432,80 @@ std::optional<Text> FormTitle(std::string_view pageText, std::span<const FactFor
 }
 
 }  // namespace
+
+Text MarkupText(std::string_view markup) {
+  constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+      {"&amp;", "&"}, {"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
+      {"&#39;", "'"}, {"&apos;", "'"}, {"&nbsp;", " "}};
+  Text text;
+  std::size_t i = 0;
+  while (i < markup.size()) {
+    const char c = markup[i];
+    if (c == '<') {
+      const std::size_t close = markup.find('>', i);
+      if (close == std::string_view::npos) {
+        break;
+      }
+      text += ' ';
+      i = close + 1;
+      continue;
+    }
+    if (c == '&') {
+      bool named = false;
+      for (const auto& [reference, character] : kNamed) {
+        if (markup.substr(i).starts_with(reference)) {
+          text += character;
+          i += reference.size();
+          named = true;
+          break;
+        }
+      }
+      if (named) {
+        continue;
+      }
+      if (markup.substr(i).starts_with("&#")) {
+        const bool hex = i + 2 < markup.size() && (markup[i + 2] == 'x' || markup[i + 2] == 'X');
+        const std::size_t digits = i + (hex ? 3 : 2);
+        // A reference has at most 8 digits, so its ";" is looked for only that far: a text of
+        // "&#" without one is read in one pass.
+        constexpr std::size_t kMostDigits = 8;
+        const std::size_t semicolon = digits < markup.size()
+                                          ? markup.substr(digits, kMostDigits + 1).find(';')
+                                          : std::string_view::npos;
+        const std::size_t end =
+            semicolon == std::string_view::npos ? std::string_view::npos : digits + semicolon;
+        unsigned long code = 0;
+        if (end != std::string_view::npos && end > digits && end - digits <= kMostDigits) {
+          const auto [ptr, error] =
+              std::from_chars(markup.data() + digits, markup.data() + end, code, hex ? 16 : 10);
+          if (error == std::errc() && ptr == markup.data() + end) {
+            text += CodePointText(code);
+            i = end + 1;
+            continue;
+          }
+        }
+      }
+    }
+    const std::size_t unit = std::min(UnitSize(markup, i), markup.size() - i);
+    text += markup.substr(i, unit);
+    i += unit;
+  }
+  Text collapsed;
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (!collapsed.empty() && collapsed.back() != ' ') {
+        collapsed += ' ';
+      }
+      ++at;
+      continue;
+    }
+    const std::size_t unit = std::min(UnitSize(text, at), text.size() - at);
+    collapsed += text.substr(at, unit);
+    at += unit;
+  }
+  return TextTrim(collapsed);
+}
 
 Text ItemTitle(std::string_view pageText, std::string_view tmallTitleSuffix) {
   return WithoutTitleSuffixes(Cut(pageText, kTitle.start, kTitle.end), tmallTitleSuffix);
@@ -614,11 +634,19 @@ Text ItemPrice(std::string_view pageText, PageKind kind) {
   if (Contains(price, kPriceRangeSeparator)) {
     price = FirstItem(price, kPriceRangeSeparator);
   }
-  if (StartsWithDigit(price)) {
+  // "59.00-79.00", a range written without blanks: its low end too, as the field takes only
+  // a number.
+  if (!IsDecimal(price)) {
+    if (std::optional<Text> lowest = LowestOfValue(price)) {
+      price = std::move(*lowest);
+    }
+  }
+  // A price of 0 (1688's order summary before anything is chosen) is no price of the item.
+  if (StartsWithDigit(price) && !IsZero(price)) {
     return price;
   }
   for (std::string_view marker : rules.priceNumberMarkers) {
-    if (Text number = FirstNumberAfter(pageText, marker); !number.empty()) {
+    if (Text number = FirstNumberAfter(pageText, marker); !number.empty() && !IsZero(number)) {
       return number;
     }
   }

@@ -12,13 +12,17 @@
 
 namespace kelvrane {
 
+// Markup text as it reads: tags removed, the common named references and the numeric ones
+// decoded, each run of blanks one space, trimmed.
+Text MarkupText(std::string_view markup);
+
 // The page title without the marketplaces' suffixes (TitleSuffixOrder; `tmallTitleSuffix` for
-// the one that is a build setting), "..." and every "-".
+// the one that is a build setting) and a trailing "...", trimmed; its own hyphens stay.
 Text ItemTitle(std::string_view pageText, std::string_view tmallTitleSuffix);
 
 // The item's title on a page of that kind: the <title> rule and the title forms of the
 // marketplace's block (FactRules), in the block's order; the first that is a title (text
-// without markup or {{...}} placeholders) goes without the same suffixes, "..." and "-".
+// without markup or {{...}} placeholders) goes without the same suffixes and "...".
 Text ItemTitle(std::string_view pageText, PageKind kind, std::string_view tmallTitleSuffix);
 
 struct CategoryAndShop {

@@ -80,12 +80,19 @@ constexpr FactForm kRenderedPrice = {.kind = FactFormKind::Script,
                                      .key = "priceText",
                                      .block = "price",
                                      .scope = "\"priceVO\""};
+// 天猫's mobile pages (2019) hold the item in "item" of their data (title, categoryId) and
+// the place it ships from in "from" of "delivery" ("广东东莞"), after an empty copy of it.
+constexpr FactForm kMobileTitle = {
+    .kind = FactFormKind::Script, .markers = {}, .key = "title", .block = "item", .scope = {}};
+constexpr FactForm kMobileCategory = {
+    .kind = FactFormKind::Script, .markers = {}, .key = "categoryId", .block = "item", .scope = {}};
 constexpr FactForm kRenderedPlaceForms[] = {
     {.kind = FactFormKind::Script,
      .markers = {},
      .key = "deliveryFromAddr",
      .block = "deliveryVO",
      .scope = kRenderedComponents},
+    {.kind = FactFormKind::Script, .markers = {}, .key = "from", .block = "delivery", .scope = {}},
 };
 constexpr FactForm kTaobaoTitleForms[] = {
     {.kind = FactFormKind::Script, .markers = {}, .key = "title", .block = {}, .scope = "g_config"},
@@ -120,6 +127,7 @@ constexpr FactForm kTmallTitleForms[] = {
      .block = {},
      .scope = kTmallSetup},
     kRenderedTitle,
+    kMobileTitle,
 };
 constexpr FactForm kTmallCategoryForms[] = {
     {.kind = FactFormKind::Script,
@@ -132,6 +140,7 @@ constexpr FactForm kTmallCategoryForms[] = {
      .key = "categoryId",
      .block = {},
      .scope = kTmallSetup},
+    kMobileCategory,
 };
 constexpr FactForm kTmallPriceForms[] = {
     {.kind = FactFormKind::Script,
@@ -234,7 +243,43 @@ constexpr FactForm kAlibabaPlaceForms[] = {
 };
 constexpr std::string_view kAlibabaPriceNumberMarkers[] = {"\"price\">"};
 
+// The SKUs. The pages of 2019 on (天猫's mobile page, the server-rendered page app of 淘宝
+// and 天猫) state them in skuBase and sku2info; the older pages in a skuMap keyed by the
+// values' ids (淘宝's Hub.config.set('sku', ...), 天猫's TShop.Setup), whose names stand in
+// the <li data-value> list. 1688 offers key their map by the values' names: skuMap of
+// iDetailData (2018-2021), skuInfoMap of the offer's init data (2024-2026).
+constexpr SkuForm kPropertyPathSkus = {.kind = SkuFormKind::PropertyPaths,
+                                       .properties = "skuBase",
+                                       .skus = "skuBase",
+                                       .prices = "sku2info",
+                                       .names = {},
+                                       .pictures = {}};
+constexpr SkuForm kTaobaoSkuForms[] = {
+    kPropertyPathSkus,
+    {.kind = SkuFormKind::PathMap,
+     .properties = {},
+     .skus = "skuMap",
+     .prices = {},
+     .names = "propertyMemoMap",
+     .pictures = "propertyPics"},
+};
+constexpr SkuForm kAlibabaSkuForms[] = {
+    {.kind = SkuFormKind::NamedMap,
+     .properties = "skuProps",
+     .skus = "skuInfoMap",
+     .prices = {},
+     .names = {},
+     .pictures = {}},
+    {.kind = SkuFormKind::NamedMap,
+     .properties = "skuProps",
+     .skus = "skuMap",
+     .prices = {},
+     .names = {},
+     .pictures = {}},
+};
+
 constexpr std::string_view kTaobaoTitleSuffixVariants[] = {" - 淘宝网", " -淘宝网", "- 淘宝网"};
+constexpr std::string_view kAlibabaTitleSuffixVariants[] = {"-阿里巴巴"};
 constexpr std::string_view kTmallTitleSuffixVariants[] = {" - tmall.com天猫", "-天猫Tmall.com",
                                                           " - 天猫Tmall.com"};
 
@@ -295,7 +340,8 @@ constexpr Marketplace kTaobao = {
               .categoryForms = kTaobaoCategoryForms,
               .priceForms = kTaobaoPriceForms,
               .placeForms = kRenderedPlaceForms,
-              .provinceForms = {}},
+              .provinceForms = {},
+              .skuForms = kTaobaoSkuForms},
     .thumbnailLists = kTaobaoThumbnails,
     .pictureLists = kTaobaoPictureLists,
     .pictureSuffixes = {.mainPictures = kTaobaoMainPictureSuffixes,
@@ -341,7 +387,8 @@ constexpr Marketplace kTmall = {
               .categoryForms = kTmallCategoryForms,
               .priceForms = kTmallPriceForms,
               .placeForms = kRenderedPlaceForms,
-              .provinceForms = kTmallProvinceForms},
+              .provinceForms = kTmallProvinceForms,
+              .skuForms = kTaobaoSkuForms},
     .thumbnailLists = {},
     .pictureLists = {},
     // The 淘宝 picture servers serve 天猫's pictures: their suffixes stand in the 淘宝 block.
@@ -363,7 +410,7 @@ constexpr Marketplace kAlibaba1688 = {
     .itemSubHosts = false,
     .titleSuffix = " - 阿里巴巴",
     .titleSuffixIsSetting = false,
-    .titleSuffixVariants = {},
+    .titleSuffixVariants = kAlibabaTitleSuffixVariants,
     .kindMarker = {},
     .description = {.progressBefore = 50,
                     .marker = "data-tfs-url=",
@@ -386,7 +433,8 @@ constexpr Marketplace kAlibaba1688 = {
               .categoryForms = {},
               .priceForms = kAlibabaPriceForms,
               .placeForms = kAlibabaPlaceForms,
-              .provinceForms = {}},
+              .provinceForms = {},
+              .skuForms = kAlibabaSkuForms},
     .thumbnailLists = kAlibabaThumbnails,
     .pictureLists = kAlibabaPictureLists,
     // 1688 thumbnails (".64x64.jpg") go by their thumbnail lists and the size marks.

@@ -51,6 +51,33 @@ struct FactForm {
   std::string_view scope;
 };
 
+// A form in which item pages state their SKUs as a script data object, found by its own keys
+// (ScriptObject) wherever the page keeps it.
+enum class SkuFormKind {
+  // Sale properties under `properties` ([{pid, name, values: [{vid, name, image}]}]), the
+  // SKUs under `skus` ([{propPath: "pid:vid;pid:vid", skuId}]), each SKU's price and stock
+  // in the map under `prices` by its skuId ({price: {priceText}, quantity}).
+  PropertyPaths,
+  // A map under `skus` whose keys are the SKUs' ";pid:vid;pid:vid;" and whose entries hold
+  // "price" and "stock"; the names of the values in the page's <li data-value> list, the
+  // seller's own names in the map under `names` ({"pid:vid": name}), the values' pictures in
+  // the map under `pictures` ({";pid:vid;": [address]}).
+  PathMap,
+  // Sale properties under `properties` ([{prop, value: [{name, imageUrl}]}]) and a map under
+  // `skus` whose keys join one value name of each property with "&gt;" and whose entries hold
+  // "price" or "discountPrice" and "canBookCount". The values have no ids.
+  NamedMap,
+};
+
+struct SkuForm {
+  SkuFormKind kind;
+  std::string_view properties;
+  std::string_view skus;
+  std::string_view prices;
+  std::string_view names;
+  std::string_view pictures;
+};
+
 // The facts of an item page, cut with fixed markers.
 struct FactRules {
   CutMarkers category;         // no start marker: the fact is "0"
@@ -78,6 +105,8 @@ struct FactRules {
   std::span<const FactForm> priceForms;
   std::span<const FactForm> placeForms;
   std::span<const FactForm> provinceForms;
+  // The forms of the item's SKUs, tried in this order; the first that gives a SKU is read.
+  std::span<const SkuForm> skuForms;
 };
 
 // A way item pages list their main pictures: when the page holds the test marker, the list

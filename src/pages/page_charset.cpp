@@ -105,13 +105,65 @@ Text GbkOfUtf8Page(std::string_view utf8) {
   return Utf8ToGbk(utf8);
 }
 
+// Bytes that are valid UTF-8 and hold at least one multi-byte sequence. A page of Chinese
+// text in GBK almost never is: its double-byte units seldom form UTF-8 sequences throughout.
+bool IsMultiByteUtf8(std::string_view page) {
+  bool multiByte = false;
+  std::size_t at = 0;
+  while (at < page.size()) {
+    const auto lead = static_cast<unsigned char>(page[at]);
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      least = 0x10000;
+    } else {
+      return false;
+    }
+    if (at + length > page.size()) {
+      return false;
+    }
+    unsigned code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(page[at + i]);
+      if ((next & 0xC0) != 0x80) {
+        return false;
+      }
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    multiByte = true;
+    at += length;
+  }
+  return multiByte;
+}
+
+// UTF-8 when declared so, or when nothing is declared and the bytes are UTF-8 text.
+bool ReadsAsUtf8(std::string_view contentType, std::string_view page) {
+  const DeclaredCharset declared = DeclaredCharsetOf(contentType, page);
+  return declared == DeclaredCharset::Utf8 ||
+         (declared == DeclaredCharset::None && IsMultiByteUtf8(page));
+}
+
 }  // namespace
 
 // Both forms read the body in place, so that a large page is held at most twice: as it came
 // and as it is converted.
 Text PageText(const FetchResult& answer) {
   const std::string_view page = TextPart(answer.body);
-  if (DeclaredCharsetOf(answer.contentType, page) != DeclaredCharset::Utf8) {
+  if (!ReadsAsUtf8(answer.contentType, page)) {
     return Text(page);
   }
   return GbkOfUtf8Page(page);
@@ -119,7 +171,7 @@ Text PageText(const FetchResult& answer) {
 
 Text PageText(FetchResult&& answer) {
   const std::string_view page = TextPart(answer.body);
-  if (DeclaredCharsetOf(answer.contentType, page) != DeclaredCharset::Utf8) {
+  if (!ReadsAsUtf8(answer.contentType, page)) {
     return AsText(std::move(answer.body));
   }
   return GbkOfUtf8Page(page);

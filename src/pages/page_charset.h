@@ -18,7 +18,9 @@ inline constexpr std::size_t kCharsetReach = 64 * 1024;
 DeclaredCharset DeclaredCharsetOf(std::string_view contentType, std::string_view page);
 
 // The answer's body as Text: converted from UTF-8 to GBK when it is declared UTF-8 (without
-// the byte-order mark; '?' for a character that GBK lacks), as it is otherwise.
+// the byte-order mark; '?' for a character that GBK lacks), or when it declares no charset in
+// its answer or markup and its bytes are valid UTF-8 with multi-byte sequences; as it is
+// otherwise.
 Text PageText(const FetchResult& answer);
 Text PageText(FetchResult&& answer);  // the same, taking the body over where it can
 

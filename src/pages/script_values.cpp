@@ -1,5 +1,6 @@
 #include "pages/script_values.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/codepage.h"
@@ -194,6 +195,179 @@ std::optional<std::size_t> BlockEnd(std::string_view text, std::size_t at) {
   return std::nullopt;
 }
 
+// Where the object or array after the key found at `at` starts: after "key:" as ValueStart
+// has it, after "key =" of a variable, or right after the key ("skuMap{", as the old pages'
+// markers read it); npos when no bracket opens there.
+std::size_t ObjectStart(std::string_view text, std::size_t at, std::string_view key) {
+  std::size_t start = ValueStart(text, at, key);
+  if (start == std::string_view::npos) {
+    const char before = at > 0 ? text[at - 1] : ' ';
+    const std::size_t end = at + key.size();
+    const std::size_t after = SkipBlanks(text, end);
+    if (IsNameByte(before) || after >= text.size()) {
+      return std::string_view::npos;
+    }
+    if (text[after] == '=' && (after + 1 >= text.size() || text[after + 1] != '=')) {
+      start = SkipBlanks(text, after + 1);
+    } else if (after == end && text[after] == '{') {
+      start = after;
+    } else {
+      return std::string_view::npos;
+    }
+  }
+  if (start >= text.size() || (text[start] != '{' && text[start] != '[')) {
+    return std::string_view::npos;
+  }
+  return start;
+}
+
+// Reads one value of a script literal, with its members, within the limits. Every failure
+// (a value that never ends, a bracket that does not match, a limit reached) gives nothing.
+class ScriptReader {
+ public:
+  ScriptReader(std::string_view text, std::size_t at, const ScriptLimits& limits)
+      : text_(text.substr(0, std::min(text.size(), at + limits.mostBytes))),
+        at_(at),
+        limits_(limits) {}
+
+  std::optional<ScriptNode> Read() {
+    ScriptNode node;
+    if (!Value(node, 0)) {
+      return std::nullopt;
+    }
+    return node;
+  }
+
+ private:
+  void SkipBlanksAndComments() {
+    while (true) {
+      at_ = SkipBlanks(text_, at_);
+      if (text_.substr(at_).starts_with("//")) {
+        const std::size_t end = text_.find('\n', at_);
+        at_ = end == std::string_view::npos ? text_.size() : end;
+      } else if (text_.substr(at_).starts_with("/*")) {
+        const std::size_t end = text_.find("*/", at_ + 2);
+        at_ = end == std::string_view::npos ? text_.size() : end + 2;
+      } else {
+        return;
+      }
+    }
+  }
+
+  bool Counted() { return ++nodes_ <= limits_.mostNodes; }
+
+  bool Quoted(Text& out) {
+    std::optional<ReadValue> value = QuotedValue(text_, at_);
+    if (!value) {
+      return false;
+    }
+    out = std::move(value->value);
+    at_ = value->end;
+    return true;
+  }
+
+  bool Key(Text& key) {
+    if (at_ < text_.size() && (text_[at_] == '"' || text_[at_] == '\'')) {
+      return Quoted(key);
+    }
+    const std::size_t start = at_;
+    while (at_ < text_.size() && (IsNameByte(text_[at_]) || IsLeadByte(text_[at_]))) {
+      at_ += UnitSize(text_, at_);
+    }
+    at_ = std::min(at_, text_.size());
+    key = Text(text_.substr(start, at_ - start));
+    return !key.empty();
+  }
+
+  // A bare value runs to the "," or bracket that ends it; quoted text inside it (the
+  // arguments of new Date("…")) is stepped over.
+  bool Bare(ScriptNode& node) {
+    const std::size_t start = at_;
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == ',' || c == '}' || c == ']' || c == ';' || c == '\n' || c == '\r') {
+        break;
+      }
+      if (c == '"' || c == '\'') {
+        Text skipped;
+        if (!Quoted(skipped)) {
+          return false;
+        }
+        continue;
+      }
+      at_ += UnitSize(text_, at_);
+    }
+    at_ = std::min(at_, text_.size());
+    node.kind = ScriptNode::Kind::Bare;
+    node.text = TextTrim(text_.substr(start, at_ - start));
+    return !node.text.empty();
+  }
+
+  bool Members(ScriptNode& node, int depth, char close, bool keyed) {
+    ++at_;
+    while (true) {
+      SkipBlanksAndComments();
+      if (at_ >= text_.size()) {
+        return false;
+      }
+      if (text_[at_] == close) {
+        ++at_;
+        return true;
+      }
+      ScriptMember member;
+      if (keyed) {
+        if (!Key(member.key)) {
+          return false;
+        }
+        SkipBlanksAndComments();
+        if (at_ >= text_.size() || text_[at_] != ':') {
+          return false;
+        }
+        ++at_;
+      }
+      if (!Value(member.value, depth + 1)) {
+        return false;
+      }
+      node.members.push_back(std::move(member));
+      SkipBlanksAndComments();
+      if (at_ < text_.size() && text_[at_] == ',') {
+        ++at_;
+      } else if (at_ >= text_.size() || text_[at_] != close) {
+        return false;
+      }
+    }
+  }
+
+  bool Value(ScriptNode& node, int depth) {
+    if (depth > limits_.mostDepth || !Counted()) {
+      return false;
+    }
+    SkipBlanksAndComments();
+    if (at_ >= text_.size()) {
+      return false;
+    }
+    const char c = text_[at_];
+    if (c == '{') {
+      node.kind = ScriptNode::Kind::Object;
+      return Members(node, depth, '}', true);
+    }
+    if (c == '[') {
+      node.kind = ScriptNode::Kind::Array;
+      return Members(node, depth, ']', false);
+    }
+    if (c == '"' || c == '\'') {
+      node.kind = ScriptNode::Kind::String;
+      return Quoted(node.text);
+    }
+    return Bare(node);
+  }
+
+  std::string_view text_;
+  std::size_t at_;
+  const ScriptLimits& limits_;
+  std::size_t nodes_ = 0;
+};
+
 }  // namespace
 
 std::vector<Text> ScriptValues(std::string_view text, std::string_view key) {
@@ -249,6 +423,85 @@ std::optional<std::string_view> ScriptBlock(std::string_view text, std::string_v
     return text.substr(start, *end - start);
   }
   return std::nullopt;
+}
+
+}  // namespace kelvrane
+
+namespace kelvrane {
+
+const ScriptNode* ScriptNode::Member(std::string_view key) const {
+  if (kind != Kind::Object) {
+    return nullptr;
+  }
+  for (const ScriptMember& member : members) {
+    if (member.key == key) {
+      return &member.value;
+    }
+  }
+  return nullptr;
+}
+
+const ScriptNode* ScriptNode::Path(std::initializer_list<std::string_view> keys) const {
+  const ScriptNode* node = this;
+  for (std::string_view key : keys) {
+    node = node->Member(key);
+    if (node == nullptr) {
+      return nullptr;
+    }
+  }
+  return node;
+}
+
+std::string_view ScriptNode::Scalar() const {
+  return kind == Kind::String || kind == Kind::Bare ? std::string_view(text) : std::string_view();
+}
+
+namespace {
+
+// Reads the objects after the occurrences of `key` until `enough` says so. A page names a data
+// object's keys a few times (in the object, in a copy for a widget); more occurrences than
+// these are not read, so that each costs at most one pass.
+template <class Enough>
+void ReadObjects(std::string_view text, std::string_view key, const ScriptLimits& limits,
+                 std::vector<ScriptNode>& objects, Enough enough) {
+  constexpr int kMostTries = 4;
+  if (key.empty()) {
+    return;
+  }
+  int tries = 0;
+  for (std::size_t found = text.find(key); found != std::string_view::npos && tries < kMostTries;
+       found = text.find(key, found + key.size())) {
+    const std::size_t start = ObjectStart(text, found, key);
+    if (start == std::string_view::npos) {
+      continue;
+    }
+    ++tries;
+    if (std::optional<ScriptNode> node = ScriptReader(text, start, limits).Read()) {
+      objects.push_back(std::move(*node));
+      if (enough()) {
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<ScriptNode> ScriptObject(std::string_view text, std::string_view key,
+                                       const ScriptLimits& limits) {
+  std::vector<ScriptNode> objects;
+  ReadObjects(text, key, limits, objects, [] { return true; });
+  if (objects.empty()) {
+    return std::nullopt;
+  }
+  return std::move(objects.front());
+}
+
+std::vector<ScriptNode> ScriptObjects(std::string_view text, std::string_view key,
+                                      const ScriptLimits& limits) {
+  std::vector<ScriptNode> objects;
+  ReadObjects(text, key, limits, objects, [] { return false; });
+  return objects;
 }
 
 }  // namespace kelvrane

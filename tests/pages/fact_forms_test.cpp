@@ -59,7 +59,7 @@ TEST(FactFormsTest, EveryFormPageGivesItsFacts) {
   const std::vector<FormPage> pages = {
       // The d-title beats the shortened <title> and its {{...}} copy; the ladder's lowest
       // step; the seller's place, not the visitor's <meta name="location">.
-      {"alibaba1688_2018_ladder", PageKind::Alibaba1688, "示例保温杯304不锈钢 大容量 & 提绳", "0",
+      {"alibaba1688_2018_ladder", PageKind::Alibaba1688, "示例保温杯-304不锈钢 大容量 & 提绳", "0",
        "70.00", "浙江", "金华"},
       // Only a template copy of the d-title: the <title> without its suffix; refPrice.
       {"alibaba1688_2018_single", PageKind::Alibaba1688, "示例收纳筐 塑料", "0", "12.00", "广东",
@@ -178,11 +178,11 @@ TEST(FactFormsTest, TitlesWithoutSuffixMarkupOrPlaceholders) {
       {"天猫's suffix written the other way", PageKind::Tmall, "<title>裙子-天猫Tmall.com</title>",
        "裙子"},
       {"a suffix's words inside the title stay", PageKind::Taobao,
-       "<title>淘宝网 - 同款-淘宝网</title>", "淘宝网  同款"},
+       "<title>淘宝网 - 同款-淘宝网</title>", "淘宝网 - 同款"},
       {"<title> first on 淘宝", PageKind::Taobao,
        "<title>页面标题-淘宝网</title> g_config = { title: 'x' }", "页面标题"},
       {"g_config when the <title> is empty", PageKind::Taobao,
-       "<title></title> g_config = { title: '\\u676f-\\u5b50' }", "杯子"},
+       "<title></title> g_config = { title: '\\u676f-\\u5b50' }", "杯-子"},
       {"a title outside g_config is not read", PageKind::Taobao, "var t = { title: 'x' }", ""},
       {"a <title> of markup alone is none", PageKind::Tmall, "<title><b></b></title>", ""},
   };

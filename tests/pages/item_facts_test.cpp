@@ -66,16 +66,18 @@ TEST(PageKindTest, TmallBeforeTaobaoBefore1688) {
   }
 }
 
-TEST(ItemTitleTest, DropsSuffixesDotsAndHyphens) {
+TEST(ItemTitleTest, DropsSuffixesAndATrailingEllipsisKeepsHyphens) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"<title>Foo-Bar 新款-淘宝网</title>", "FooBar 新款"},
+      {"<title>Foo-Bar 新款-淘宝网</title>", "Foo-Bar 新款"},
+      {"<title>跑鞋 884445-500-淘宝网</title>", "跑鞋 884445-500"},
       {"<title>连衣裙...</title>", "连衣裙"},
+      {"<title>a...b</title>", "a...b"},
       {"<title>连衣裙-tmall.com天猫</title>", "连衣裙"},
-      {"<title>a-b-tmall.com天猫-淘宝网</title>", "ab"},
+      {"<title>a-b-tmall.com天猫-淘宝网</title>", "a-b"},
       {"<title>2..3....</title>", "2..3."},
       {"<title></title>", ""},
       {"<html>no title</html>", ""},
-      {"<title>cut off-", "cut off"},
+      {"<title>cut off-", "cut off-"},
       {"<title>a</title><title>b</title>", "a"},
   };
   const Text suffix = Gbk("-tmall.com天猫");
@@ -83,7 +85,7 @@ TEST(ItemTitleTest, DropsSuffixesDotsAndHyphens) {
     EXPECT_EQ(ItemTitle(Gbk(page), suffix), Gbk(title)) << page;
   }
   // A page that is not in GBK keeps the (UTF-8) marketplace suffix; its hyphen still goes.
-  EXPECT_EQ(ItemTitle("<title>Foo-淘宝网 </title>", suffix), "Foo淘宝网 ");
+  EXPECT_EQ(ItemTitle("<title>Foo-淘宝网 </title>", suffix), "Foo-淘宝网 ");
 }
 
 TEST(CategoryAndShopTest, CutOnTmallAndTaobaoZeroOn1688) {
@@ -152,7 +154,8 @@ struct PriceCase {
 TEST(ItemPriceTest, LowerEndOfARange) {
   const std::vector<PriceCase> cases = {
       {PageKind::Tmall, "<span>&yen;99.00 - 199.00</span>", "99.00"},
-      {PageKind::Tmall, "<span>&yen;99.00-199.00</span>", "99.00-199.00"},
+      // Without blanks too: the field takes a number, not a range.
+      {PageKind::Tmall, "<span>&yen;99.00-199.00</span>", "99.00"},
       {PageKind::Tmall, "<span>&yen;1 - 2 - 3</span>", "1"},
       {PageKind::Tmall, "<span>&yen; - 5</span>", ""},
       {PageKind::Tmall, "<span>no price</span>", ""},
@@ -161,6 +164,10 @@ TEST(ItemPriceTest, LowerEndOfARange) {
       {PageKind::Alibaba1688, "<span class=\"price\">8.80 - 9.90</span>", "8.80"},
       {PageKind::Alibaba1688, "<span class=\"value\">8.80</span>", "0"},
       {PageKind::Alibaba1688, "<span class=\"price\"></span>", ""},
+      // The order summary's 0.00 is no price: the ladder's lowest step is.
+      {PageKind::Alibaba1688,
+       "<span class=\"price\">0.00</span> priceRange:[[2, 80.00], [10, 70.00]]", "70.00"},
+      {PageKind::Tmall, "<span>&yen;0.00</span> <em class=\"tm-price\">12.00</em>", "12.00"},
   };
   for (const PriceCase& c : cases) {
     EXPECT_EQ(ItemPrice(c.page, c.kind), c.price) << c.page;

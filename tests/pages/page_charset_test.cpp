@@ -58,7 +58,15 @@ TEST(PageTextTest, ConvertsOnlyWhatIsDeclaredUtf8) {
                                   .complete = true,
                                   .contentType = "text/html; charset=GBK"};
   EXPECT_EQ(PageText(byteOrderMark), Gbk("<p>纯</p>"));
-  EXPECT_EQ(PageText(undeclared), "<p>\xE7\xBA\xAF</p>");
+  // Declared nowhere, but UTF-8 text: read as UTF-8. A GBK page is almost never valid UTF-8,
+  // and stays as it is; so does a page of ASCII alone.
+  EXPECT_EQ(PageText(undeclared), Gbk("<p>纯</p>"));
+  for (const std::string& kept :
+       {Gbk("<p>纯棉连衣裙</p>"), std::string("<p>abc</p>"), std::string("<p>\xE7\xBA</p>"),
+        std::string("\xC0\x80"), std::string("\xED\xA0\x80"), std::string("\xF4\x90\x80\x80")}) {
+    const FetchResult answer{.body = Bytes(kept), .status = 200, .complete = true};
+    EXPECT_EQ(PageText(answer), kept) << testing::PrintToString(kept);
+  }
 }
 
 TEST(PageTextTest, TakingTheAnswerOverGivesTheSameText) {

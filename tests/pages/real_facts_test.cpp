@@ -74,7 +74,7 @@ TEST(RealLocationTest, StatedInThePageWhenTheMarkersGiveNone) {
 TEST(RealTitleTest, AlibabaSuffixGoes) {
   const Text suffix = Gbk("-tmall.com天猫");
   EXPECT_EQ(ItemTitle(Gbk("<title>不锈钢保温杯 - 阿里巴巴</title>"), suffix), Gbk("不锈钢保温杯"));
-  EXPECT_EQ(ItemTitle(Gbk("<title>保温杯-阿里巴巴</title>"), suffix), Gbk("保温杯阿里巴巴"));
+  EXPECT_EQ(ItemTitle(Gbk("<title>保温杯-阿里巴巴</title>"), suffix), Gbk("保温杯"));
 }
 
 }  // namespace

@@ -80,5 +80,64 @@ TEST(ScriptBlockTest, TheBracketsAfterTheKey) {
   }
 }
 
+// A data object read whole: strict JSON and the script literals JSON refuses, within limits.
+TEST(ScriptObjectTest, ReadsJsonAndScriptLiterals) {
+  struct ObjectCase {
+    std::string description;
+    std::string text;  // UTF-8, read as GBK
+    std::string key;
+    bool read;
+    std::string price;  // the "price" member of the object, when read
+  };
+  const std::vector<ObjectCase> cases = {
+      {"JSON", R"(x={"skuMap":{"price":"1.00","n":[1,2,{"a":null}]}})", "skuMap", true, "1.00"},
+      {"bare keys, single quotes, trailing comma", "skuMap: {price: '2.00', n: [1, 2,],}", "skuMap",
+       true, "2.00"},
+      {"a bare expression", "skuMap: {t: +new Date, price: 3}", "skuMap", true, "3"},
+      {"comments", "skuMap: {/* a */ price: '4' // b\n}", "skuMap", true, "4"},
+      {"a variable", "var skuMap = {price: '5'};", "skuMap", true, "5"},
+      {"right after the key", R"(skuMap{"price":"6"})", "skuMap", true, "6"},
+      {"a \")\" of the page in a value", "skuMap: {name: \"杯(大\"\", price: '7'}", "skuMap", true,
+       "7"},
+      {"the first occurrence without an object is passed", "skuMap: null, skuMap: {price: '8'}",
+       "skuMap", true, "8"},
+      {"never ends", "skuMap: {price: '9', n: [1, 2", "skuMap", false, ""},
+      {"a bracket that does not match", "skuMap: {price: '9']", "skuMap", false, ""},
+      {"no such key", "{price: '9'}", "skuMap", false, ""},
+      {"a comparison is no variable", "if (skuMap == {}) {}", "skuMap", false, ""},
+  };
+  for (const ObjectCase& c : cases) {
+    const std::optional<ScriptNode> node = ScriptObject(Gbk(c.text), c.key);
+    EXPECT_EQ(node.has_value(), c.read) << c.description;
+    if (node && c.read) {
+      const ScriptNode* price = node->Member("price");
+      ASSERT_NE(price, nullptr) << c.description;
+      EXPECT_EQ(price->Scalar(), c.price) << c.description;
+    }
+  }
+}
+
+TEST(ScriptObjectTest, DeepLargeAndLongObjectsAreNotRead) {
+  const std::string deep = "o: " + std::string(100, '[') + std::string(100, ']');
+  EXPECT_FALSE(ScriptObject(deep, "o"));
+  EXPECT_TRUE(ScriptObject(deep, "o", {.mostBytes = 1 << 20, .mostDepth = 200, .mostNodes = 1000}));
+  std::string wide = "o: [";
+  for (int i = 0; i < 2000; ++i) {
+    wide += "1,";
+  }
+  wide += "]";
+  EXPECT_FALSE(ScriptObject(wide, "o", {.mostBytes = 1 << 20, .mostDepth = 8, .mostNodes = 1000}));
+  EXPECT_FALSE(ScriptObject(wide, "o", {.mostBytes = 100, .mostDepth = 8, .mostNodes = 10000}));
+  EXPECT_TRUE(ScriptObject(wide, "o"));
+}
+
+TEST(ScriptObjectTest, EveryObjectOfTheKeyInPageOrder) {
+  const std::vector<ScriptNode> objects =
+      ScriptObjects("a: {sku2info: {p: 1}}, b: {sku2info: {p: 2}}, sku2info: 3", "sku2info");
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0].Member("p")->Scalar(), "1");
+  EXPECT_EQ(objects[1].Member("p")->Scalar(), "2");
+}
+
 }  // namespace
 }  // namespace kelvrane

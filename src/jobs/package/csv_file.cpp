@@ -1,5 +1,6 @@
 #include "jobs/package/csv_file.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "base/codepage.h"
@@ -18,42 +19,57 @@ enum class Quoting {
   kHeaderOnly,  // no field: the column is named in the header alone
 };
 
+// The form a fact's field must have; a fact without it leaves its field empty (宝贝属性: "0:0").
+// Only the description and the picture field carry markup and line breaks.
+enum class FieldForm {
+  kTitle,           // plain text, no formula sign in front (those are dropped)
+  kPlainText,       // no markup, line break, tab or control character
+  kDigits,          // an id, or the "0" of a fact a page does not state
+  kDecimal,         // a price
+  kPropertyValues,  // "pid:vid;" pairs of digits, or "0:0"
+  kCombinations,    // "price:quantity::pid:vid;…" entries
+  kAliases,         // "pid:vid:name;" entries
+  kDescription,     // markup; a formula sign in front gets a space before it
+  kAny,             // the picture field: names the package made
+};
+
 // One column of the layout: its name, how its field is written and what the field holds,
-// either one of the item's facts or the layout's fixed value.
+// either one of the item's facts in its form or the layout's fixed value.
 struct CsvColumn {
   std::string_view name;  // UTF-8; converted to GBK when written
   Quoting quoting;
   Text ItemRow::*fact;     // the fact the field holds, or nullptr
   std::string_view fixed;  // the field when there is no fact
+  FieldForm form;
 };
 
-constexpr CsvColumn BareFact(std::string_view name, Text ItemRow::*fact) {
-  return {name, Quoting::kBare, fact, {}};
+constexpr CsvColumn BareFact(std::string_view name, Text ItemRow::*fact, FieldForm form) {
+  return {name, Quoting::kBare, fact, {}, form};
 }
 
-constexpr CsvColumn QuotedFact(std::string_view name, Text ItemRow::*fact) {
-  return {name, Quoting::kQuoted, fact, {}};
+constexpr CsvColumn QuotedFact(std::string_view name, Text ItemRow::*fact, FieldForm form) {
+  return {name, Quoting::kQuoted, fact, {}, form};
 }
 
 constexpr CsvColumn Fixed(std::string_view name, std::string_view value) {
-  return {name, Quoting::kBare, nullptr, value};
+  return {name, Quoting::kBare, nullptr, value, FieldForm::kAny};
 }
 
 constexpr CsvColumn HeaderOnly(std::string_view name) {
-  return {name, Quoting::kHeaderOnly, nullptr, {}};
+  return {name, Quoting::kHeaderOnly, nullptr, {}, FieldForm::kAny};
 }
 
 constexpr CsvColumn kColumns[] = {
-    BareFact("宝贝名称", &ItemRow::title),
-    BareFact("宝贝类目", &ItemRow::category),
-    BareFact("店铺类目", &ItemRow::shopId),
+    BareFact("宝贝名称", &ItemRow::title, FieldForm::kTitle),
+    BareFact("宝贝类目", &ItemRow::category, FieldForm::kDigits),
+    BareFact("店铺类目", &ItemRow::shopId, FieldForm::kDigits),
     Fixed("新旧程度", "0"),
-    QuotedFact("省", &ItemRow::province),
-    QuotedFact("城市", &ItemRow::city),
+    QuotedFact("省", &ItemRow::province, FieldForm::kPlainText),
+    QuotedFact("城市", &ItemRow::city, FieldForm::kPlainText),
     Fixed("出售方式", "b"),
-    BareFact("宝贝价格", &ItemRow::price),
+    BareFact("宝贝价格", &ItemRow::price, FieldForm::kDecimal),
     Fixed("加价幅度", "0"),
-    Fixed("宝贝数量", "1000"),
+    Fixed("宝贝数量", kDefaultQuantity),
     Fixed("有效期", "7"),
     Fixed("运费承担", "1"),
     Fixed("平邮", "0.1"),
@@ -67,26 +83,26 @@ constexpr CsvColumn kColumns[] = {
     Fixed("自动重发", "0"),
     Fixed("放入仓库", "1"),
     Fixed("橱窗推荐", ""),
-    BareFact("开始时间", &ItemRow::startTime),
+    BareFact("开始时间", &ItemRow::startTime, FieldForm::kPlainText),
     Fixed("心情故事", ""),
-    QuotedFact("宝贝描述", &ItemRow::description),
+    QuotedFact("宝贝描述", &ItemRow::description, FieldForm::kDescription),
     Fixed("宝贝图片", ""),
-    BareFact("宝贝属性", &ItemRow::propertyValues),
+    BareFact("宝贝属性", &ItemRow::propertyValues, FieldForm::kPropertyValues),
     Fixed("团购价", "0"),
     Fixed("最小团购件数", "0"),
     Fixed("邮费模版ID", "1"),
     Fixed("会员打折", "1"),
-    BareFact("修改时间", &ItemRow::modifiedTime),
+    BareFact("修改时间", &ItemRow::modifiedTime, FieldForm::kPlainText),
     Fixed("上传状态", "200"),
     Fixed("图片状态", ""),
     Fixed("返点比例", "0"),
-    QuotedFact("新图片", &ItemRow::pictures),
+    QuotedFact("新图片", &ItemRow::pictures, FieldForm::kAny),
     Fixed("视频", ""),
-    QuotedFact("销售属性组合", &ItemRow::combinations),
+    QuotedFact("销售属性组合", &ItemRow::combinations, FieldForm::kCombinations),
     Fixed("用户输入ID串", "20000"),
-    QuotedFact("用户输入名-值对", &ItemRow::brandAndModel),
+    QuotedFact("用户输入名-值对", &ItemRow::brandAndModel, FieldForm::kPlainText),
     Fixed("商家编码", ""),
-    QuotedFact("销售属性别名", &ItemRow::aliases),
+    QuotedFact("销售属性别名", &ItemRow::aliases, FieldForm::kAliases),
     HeaderOnly("代充类型"),
     HeaderOnly("宝贝编号"),
     HeaderOnly("数字ID"),
@@ -165,7 +181,190 @@ void AppendQuoted(Text& out, std::string_view text) {
   out += '"';
 }
 
+// Signs that make a spreadsheet read a cell as a formula.
+constexpr std::string_view kFormulaSigns = "=+-@\t\r\n";
+
+bool IsDigitText(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiDigit(c); });
+}
+
+// A tag ("<a", "</", "<!", "<?"), a line break, a tab or another control character.
+bool HoldsMarkupOrControls(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F) {
+      return true;
+    }
+    if (text[at] == '<' && at + 1 < text.size() &&
+        (IsAsciiLetter(text[at + 1]) || text[at + 1] == '/' || text[at + 1] == '!' ||
+         text[at + 1] == '?')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsDecimalText(std::string_view text) {
+  const std::size_t point = text.find('.');
+  return IsDigitText(text.substr(0, point)) &&
+         (point == std::string_view::npos || IsDigitText(text.substr(point + 1)));
+}
+
+bool IsPidVid(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  return colon != std::string_view::npos && IsDigitText(text.substr(0, colon)) &&
+         IsDigitText(text.substr(colon + 1));
+}
+
+// Calls `entry` with each piece of `text` up to its ";" terminator; false when the text is
+// empty, does not end in ";" or an entry refuses.
+template <class Entry>
+bool EveryEntry(std::string_view text, Entry entry) {
+  if (text.empty() || !text.ends_with(';')) {
+    return false;
+  }
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find(';', from);
+    if (!entry(text.substr(from, end - from))) {
+      return false;
+    }
+    from = end + 1;
+  }
+  return true;
+}
+
+bool IsPropertyValues(std::string_view text) {
+  return text == "0:0" || EveryEntry(text, IsPidVid);
+}
+
+// Just after the digits that start at `at`; npos when none does.
+std::size_t AfterDigits(std::string_view text, std::size_t at) {
+  const std::size_t start = at;
+  while (at < text.size() && IsAsciiDigit(text[at])) {
+    ++at;
+  }
+  return at == start ? std::string_view::npos : at;
+}
+
+// Just after the "price:quantity::" that starts an entry at `at`; npos when none starts there.
+std::size_t AfterEntryHead(std::string_view text, std::size_t at) {
+  at = AfterDigits(text, at);
+  if (at != std::string_view::npos && at < text.size() && text[at] == '.') {
+    at = AfterDigits(text, at + 1);
+  }
+  if (at == std::string_view::npos || at >= text.size() || text[at] != ':') {
+    return std::string_view::npos;
+  }
+  at = AfterDigits(text, at + 1);
+  if (at == std::string_view::npos || !text.substr(at).starts_with("::")) {
+    return std::string_view::npos;
+  }
+  return at + 2;
+}
+
+// Just after the "pid:vid;" that starts at `at`; npos when none does.
+std::size_t AfterPair(std::string_view text, std::size_t at) {
+  at = AfterDigits(text, at);
+  if (at == std::string_view::npos || at >= text.size() || text[at] != ':') {
+    return std::string_view::npos;
+  }
+  at = AfterDigits(text, at + 1);
+  if (at == std::string_view::npos || at >= text.size() || text[at] != ';') {
+    return std::string_view::npos;
+  }
+  return at + 1;
+}
+
+// "99.00:5::1627207:28320;20509:28314;" entries one after another, each at least one pair.
+// A pair ends in ";", an entry's head in "::", so the next entry is told from the next pair.
+bool IsCombinations(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    at = AfterEntryHead(text, at);
+    if (at == std::string_view::npos) {
+      return false;
+    }
+    int pairs = 0;
+    while (at < text.size() && AfterEntryHead(text, at) == std::string_view::npos) {
+      at = AfterPair(text, at);
+      if (at == std::string_view::npos) {
+        return false;
+      }
+      ++pairs;
+    }
+    if (pairs == 0) {
+      return false;
+    }
+  }
+  return !text.empty();
+}
+
+bool IsAliases(std::string_view text) {
+  return EveryEntry(text, [](std::string_view entry) {
+    const std::size_t first = entry.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : entry.find(':', first + 1);
+    return second != std::string_view::npos && IsPidVid(entry.substr(0, second)) &&
+           second + 1 < entry.size() && !HoldsMarkupOrControls(entry.substr(second + 1));
+  });
+}
+
+Text WithoutFormulaSigns(std::string_view title) {
+  const std::size_t start = title.find_first_not_of(kFormulaSigns);
+  return start == std::string_view::npos ? Text() : Text(title.substr(start));
+}
+
+// The fact in its field's form, or the field's value for a fact that lacks it.
+Text InForm(std::string_view fact, FieldForm form) {
+  switch (form) {
+    case FieldForm::kTitle: {
+      Text title = WithoutFormulaSigns(TextTrim(fact));
+      return HoldsMarkupOrControls(title) ? Text() : title;
+    }
+    case FieldForm::kPlainText:
+      return HoldsMarkupOrControls(fact) ? Text() : Text(fact);
+    case FieldForm::kDigits:
+      return IsDigitText(fact) ? Text(fact) : Text();
+    case FieldForm::kDecimal:
+      return IsDecimalText(fact) ? Text(fact) : Text();
+    case FieldForm::kPropertyValues:
+      return IsPropertyValues(fact) ? Text(fact) : Text("0:0");
+    case FieldForm::kCombinations:
+      return fact.empty() || IsCombinations(fact) ? Text(fact) : Text();
+    case FieldForm::kAliases:
+      return fact.empty() || IsAliases(fact) ? Text(fact) : Text();
+    case FieldForm::kDescription:
+      if (!fact.empty() && kFormulaSigns.find(fact.front()) != std::string_view::npos) {
+        return " " + Text(fact);
+      }
+      return Text(fact);
+    case FieldForm::kAny:
+      return Text(fact);
+  }
+  return {};
+}
+
 }  // namespace
+
+ItemRow ItemRowInForm(const ItemRow& item) {
+  ItemRow checked = item;
+  for (const CsvColumn& column : kColumns) {
+    if (column.fact != nullptr) {
+      checked.*column.fact = InForm(item.*column.fact, column.form);
+    }
+  }
+  return checked;
+}
+
+bool HasItsForm(Text ItemRow::*fact, std::string_view text) {
+  for (const CsvColumn& column : kColumns) {
+    if (column.fact == fact) {
+      return InForm(text, column.form) == text;
+    }
+  }
+  return false;
+}
 
 Text CsvHeaderLine() {
   Text line;
@@ -178,7 +377,9 @@ Text CsvHeaderLine() {
   return Gbk(line);
 }
 
-CsvRow ItemCsvRow(const ItemRow& item) {
+CsvRow ItemCsvRow(const ItemRow& facts) {
+  // Every fact is checked here, once, whatever gathered it.
+  const ItemRow item = ItemRowInForm(facts);
   CsvRow row;
   for (const CsvColumn& column : kColumns) {
     const std::string_view value =

@@ -18,6 +18,9 @@ namespace kelvrane {
 inline constexpr std::size_t kCsvColumnCount = 46;
 inline constexpr std::size_t kCsvRowFieldCount = 43;
 
+// 宝贝数量, the item's quantity; also the quantity of a SKU whose page states no stock.
+inline constexpr std::string_view kDefaultQuantity = "1000";
+
 // The 46 column names, comma-separated, in GBK.
 Text CsvHeaderLine();
 
@@ -44,8 +47,17 @@ class CsvRow {
   std::vector<Field> fields_;
 };
 
-// The item's row: its 43 fields in column order, the facts of `item` among the layout's
-// fixed values, each quoted or bare as its column says.
+// The facts each in the form of its field: a title without formula signs in front, plain
+// text without markup, line breaks or control characters, ids digits, a price a decimal
+// number, the SKU fields their entries; a fact that lacks its form is left empty (宝贝属性
+// "0:0"). A description that starts with a formula sign gets a space in front.
+ItemRow ItemRowInForm(const ItemRow& item);
+
+// Whether `text` has the form of the field that holds `fact` (a fact of no column has none).
+bool HasItsForm(Text ItemRow::*fact, std::string_view text);
+
+// The item's row: its 43 fields in column order, the facts of `item` in their forms
+// (ItemRowInForm) among the layout's fixed values, each quoted or bare as its column says.
 CsvRow ItemCsvRow(const ItemRow& item);
 
 // base folder + "\\" + job folder name + "csv.csv"

@@ -1,10 +1,13 @@
 #include "jobs/package/data_package.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/codepage.h"
 #include "base/files.h"
+#include "base/text.h"
 #include "jobs/failure_reasons.h"
 #include "jobs/harvest_steps.h"
 #include "jobs/package/csv_file.h"
@@ -12,9 +15,11 @@
 #include "jobs/package/location_document.h"
 #include "jobs/package/package_gate.h"
 #include "jobs/package/package_pictures.h"
+#include "jobs/package/sku_table.h"
 #include "jobs/text_helpers.h"
 #include "pages/item_facts.h"
 #include "pages/picture_addresses.h"
+#include "pages/sku_record.h"
 
 namespace kelvrane {
 
@@ -25,7 +30,18 @@ namespace {
 struct ItemFacts {
   ItemRow row;
   std::vector<PropertyPicture> propertyPictures;
+  SkuRecord skus;
 };
+
+// The entries of a well-formed 销售属性组合: each holds one "::", before its pairs.
+std::size_t CombinationCount(std::string_view combinations) {
+  std::size_t count = 0;
+  for (std::size_t at = combinations.find("::"); at != std::string_view::npos;
+       at = combinations.find("::", at + 2)) {
+    ++count;
+  }
+  return count;
+}
 
 ItemFacts GatherFacts(HarvestContext& context) {
   WindowState& state = context.state;
@@ -53,7 +69,10 @@ ItemFacts GatherFacts(HarvestContext& context) {
   row.province = std::move(place.province);
   row.city = std::move(place.city);
 
-  row.price = ItemPrice(page, kind);
+  // The SKUs, read once: the price, the three SKU fields, the SKU table and the property
+  // pictures.
+  facts.skus = ReadSkuRecord(page, kind);
+  row.price = LowestItemPrice(ItemPrice(page, kind), facts.skus);
 
   // The description goes into the row without its links when the user asked for that; the
   // box keeps the link-free text. A job that found no description of its own leaves the box
@@ -66,26 +85,57 @@ ItemFacts GatherFacts(HarvestContext& context) {
   }
   row.startTime = DateTimeText(Now());
 
-  PropertyFacts properties = ReadProperties(page);
-  row.propertyValues = std::move(properties.values);
-  row.aliases = std::move(properties.aliases);
-  facts.propertyPictures = std::move(properties.pictures);
-
-  row.combinations = SaleCombinations(page);
+  if (facts.skus.leftOut > 0) {
+    LogLine(context, TextJoin({Gbk("规格超过"), std::to_string(kMostSkus), Gbk("个，未写入："),
+                               std::to_string(facts.skus.leftOut), Gbk("个")}));
+  }
+  // The old markers' reading comes first where it is well-formed: every value a pid:vid pair,
+  // every name plain text, every combination's price and stock numbers, no more SKUs than
+  // the cap.
+  PropertyFacts marked = ReadProperties(page);
+  const Text markedCombinations = SaleCombinations(page);
+  const auto wellFormed = [](Text ItemRow::*fact, const Text& text) {
+    return !text.empty() && text != "0:0" && HasItsForm(fact, text);
+  };
+  row.propertyValues = wellFormed(&ItemRow::propertyValues, marked.values)
+                           ? std::move(marked.values)
+                           : PropertyValuesField(facts.skus);
+  row.aliases = wellFormed(&ItemRow::aliases, marked.aliases) ? std::move(marked.aliases)
+                                                              : PropertyAliasesField(facts.skus);
+  row.combinations = wellFormed(&ItemRow::combinations, markedCombinations) &&
+                             CombinationCount(markedCombinations) <= kMostSkus
+                         ? markedCombinations
+                         : SaleCombinationsField(facts.skus, kDefaultQuantity, row.price);
+  if (facts.skus.valuesHaveIds) {
+    for (const SaleProperty& property : facts.skus.properties) {
+      for (const SkuValue& value : property.values) {
+        if (!value.picture.empty()) {
+          facts.propertyPictures.push_back(
+              {TextJoin({property.pid, ":", value.vid}), value.picture});
+        }
+      }
+    }
+  } else {
+    facts.propertyPictures = std::move(marked.pictures);
+  }
   row.brandAndModel = BrandAndModel(page);
   return facts;
 }
 
 // Stores the property pictures, then the main pictures, into the package folder; gives the
 // picture field, the main picture entries before the property picture ones.
+// Property pictures written protocol-relative ("//host/...") take the scheme of the item
+// address, and lose the size marks after their own name (…/a.jpg_40x40q90.jpg).
+Text PackagedAddress(const WindowState& state, std::string_view address) {
+  return StripSizeMarks(
+      ResolveAddress(address, DocumentScheme(state.GetText(TextControl::编辑框4))));
+}
+
 Text StorePictures(HarvestContext& context, std::vector<PropertyPicture> propertyPictures,
                    PackageFolder& folder) {
   WindowState& state = context.state;
-  // Property pictures written protocol-relative ("//host/...") take the scheme of the item
-  // address, and lose the size marks after their own name (…/a.jpg_40x40q90.jpg).
   for (PropertyPicture& picture : propertyPictures) {
-    picture.address = StripSizeMarks(
-        ResolveAddress(picture.address, DocumentScheme(state.GetText(TextControl::编辑框4))));
+    picture.address = PackagedAddress(state, picture.address);
   }
   const Text propertyEntries = StorePropertyPictures(propertyPictures, folder, context.fetcher,
                                                      FailureReporter(context, folder.error));
@@ -112,16 +162,52 @@ void WriteRow(HarvestContext& context, const PackageFolder& folder, ItemRow row)
   }
 }
 
+// Writes 宝贝规格.csv beside the CSV file. Its pictures are the values' pictures in the package
+// folder: stored there with the property pictures where the values have ids; a 1688 offer's
+// are stored for the table alone, as the row names none of them.
+void StoreSkuTable(HarvestContext& context, const PackageFolder& folder, const SkuRecord& skus) {
+  if (skus.skus.empty()) {
+    return;
+  }
+  WindowState& state = context.state;
+  if (!skus.valuesHaveIds) {
+    std::vector<PropertyPicture> pictures;
+    for (const SaleProperty& property : skus.properties) {
+      for (const SkuValue& value : property.values) {
+        if (!value.picture.empty()) {
+          pictures.push_back({{}, PackagedAddress(state, value.picture)});
+        }
+      }
+    }
+    StorePropertyPictures(pictures, folder, context.fetcher,
+                          FailureReporter(context, folder.error));
+  }
+  const Text packageFolder = PackageFileName(context.jobFolderName, "csv");
+  const Text relativeFolder =
+      packageFolder.starts_with("\\") ? packageFolder.substr(1) : packageFolder;
+  const ValuePicturePath picturePath = [&](const SkuValue& value) -> Text {
+    return NativePath(TextJoin(
+        {relativeFolder, "\\",
+         PackagePictureName(PackagedAddress(state, value.picture), DigitCase::Upper), ".tbi"}));
+  };
+  const Text path = SkuTablePath(folder.baseFolder);
+  if (const FileError error =
+          WriteSkuTable(context.fetcher, folder.saveFolder, path, skus, picturePath)) {
+    ReportFailure(context, state.GetText(TextControl::编辑框4), path, WriteFailureReason(error));
+  }
+}
+
 }  // namespace
 
 void RunDataPackage(HarvestContext& context) {
-  if (!PassesPackageGate(context.state, context.settings, context.pageText)) {
+  if (!PassesPackageGate(context.state, context.settings)) {
     return;
   }
   ItemFacts facts = GatherFacts(context);
   PackageFolder folder = MakePackageFolder(context.state, context.jobFolderName);
   facts.row.pictures = StorePictures(context, std::move(facts.propertyPictures), folder);
   WriteRow(context, folder, std::move(facts.row));
+  StoreSkuTable(context, folder, facts.skus);
 }
 
 }  // namespace kelvrane

@@ -6,17 +6,12 @@ namespace kelvrane {
 
 namespace {
 
-constexpr std::string_view kLadderPriceMarker = "price-title ladder-1";
 constexpr std::string_view kItemIdMarker = "id=";
 
 }  // namespace
 
-bool PassesPackageGate(const WindowState& state, const JobSettings& settings,
-                       std::string_view pageText) {
+bool PassesPackageGate(const WindowState& state, const JobSettings& settings) {
   if (!state.IsTicked(TickControl::选择框3)) {
-    return false;
-  }
-  if (Contains(pageText, kLadderPriceMarker)) {
     return false;
   }
   if (Contains(state.GetText(TextControl::编辑框4), kItemIdMarker)) {

@@ -9,11 +9,10 @@
 
 namespace kelvrane {
 
-// Whether the data package is made for this page: 选择框3 ticked, the page not a ladder-price
-// page, and the address in 编辑框4 naming an item ("id=") or a 1688 item page. The controls
-// are read as each test is made.
-bool PassesPackageGate(const WindowState& state, const JobSettings& settings,
-                       std::string_view pageText);
+// Whether the data package is made for the item: 选择框3 ticked and the address in 编辑框4
+// naming an item ("id=") or a 1688 item page. The controls are read as each test is made. A
+// page with a price ladder gets its package like any other: its price is the lowest step.
+bool PassesPackageGate(const WindowState& state, const JobSettings& settings);
 
 // Whether the address in 编辑框4 (read now) is a 1688 address, whose pages carry no sale
 // combinations and no brand and model that the seller tool could use.

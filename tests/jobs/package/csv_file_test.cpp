@@ -100,32 +100,33 @@ struct ColumnField {
 };
 
 TEST(ItemCsvRowTest, EveryFieldStandsUnderItsColumnName) {
+  // Each fact in its field's form, and each different, so that it shows where it lands.
   ItemRow item;
   item.title = "title";
-  item.category = "category";
-  item.shopId = "shop";
+  item.category = "50012654";
+  item.shopId = "66";
   item.province = "province";
   item.city = "city";
-  item.price = "price";
+  item.price = "75.00";
   item.startTime = "start";
   item.description = "description";
-  item.propertyValues = "values";
+  item.propertyValues = "1627207:28326;";
   item.modifiedTime = "modified";
   item.pictures = "pictures";
-  item.combinations = "combinations";
+  item.combinations = "75.00:2::1627207:28326;";
   item.brandAndModel = "brand";
-  item.aliases = "aliases";
+  item.aliases = "1627207:28326:red;";
   // Looked up by name, so that a field written under the wrong name, or a header and a row
   // that run in different orders, shows here.
   const std::vector<ColumnField> expected = {
       {"宝贝名称", "title"},
-      {"宝贝类目", "category"},
-      {"店铺类目", "shop"},
+      {"宝贝类目", "50012654"},
+      {"店铺类目", "66"},
       {"新旧程度", "0"},
       {"省", "\"province\""},
       {"城市", "\"city\""},
       {"出售方式", "b"},
-      {"宝贝价格", "price"},
+      {"宝贝价格", "75.00"},
       {"加价幅度", "0"},
       {"宝贝数量", "1000"},
       {"有效期", "7"},
@@ -145,7 +146,7 @@ TEST(ItemCsvRowTest, EveryFieldStandsUnderItsColumnName) {
       {"心情故事", ""},
       {"宝贝描述", "\"description\""},
       {"宝贝图片", ""},
-      {"宝贝属性", "values"},
+      {"宝贝属性", "1627207:28326;"},
       {"团购价", "0"},
       {"最小团购件数", "0"},
       {"邮费模版ID", "1"},
@@ -156,11 +157,11 @@ TEST(ItemCsvRowTest, EveryFieldStandsUnderItsColumnName) {
       {"返点比例", "0"},
       {"新图片", "\"pictures\""},
       {"视频", ""},
-      {"销售属性组合", "\"combinations\""},
+      {"销售属性组合", "\"75.00:2::1627207:28326;\""},
       {"用户输入ID串", "20000"},
       {"用户输入名-值对", "\"brand\""},
       {"商家编码", ""},
-      {"销售属性别名", "\"aliases\""},
+      {"销售属性别名", "\"1627207:28326:red;\""},
   };
   const std::vector<std::string> names = test::ReadCsv(GbkToUtf8(CsvHeaderLine())).records.at(0);
   ASSERT_EQ(names.size(), kCsvColumnCount);
@@ -186,6 +187,76 @@ TEST(ItemCsvRowTest, EveryFieldStandsUnderItsColumnName) {
   // The last three columns are named in the header alone.
   EXPECT_EQ(std::vector<std::string>(names.begin() + kCsvRowFieldCount, names.end()),
             (std::vector<std::string>{"代充类型", "宝贝编号", "数字ID"}));
+}
+
+struct FormCase {
+  std::string description;
+  Text ItemRow::*fact;
+  std::string text;    // UTF-8
+  std::string inForm;  // UTF-8
+};
+
+// Every fact has its field's form where the row is made: page text that is not a title,
+// place, id, price or SKU entry leaves its field empty, and no cell starts like a formula.
+TEST(ItemRowInFormTest, FactsWithoutTheirFormLeaveTheFieldEmpty) {
+  const std::vector<FormCase> cases = {
+      {"a plain title", &ItemRow::title, "Foo-Bar 884445-500 新款", "Foo-Bar 884445-500 新款"},
+      {"a formula title", &ItemRow::title, "=HYPERLINK(\"http://x\")", "HYPERLINK(\"http://x\")"},
+      {"a title starting with +", &ItemRow::title, "+1 杯", "1 杯"},
+      {"a title starting with -", &ItemRow::title, "-2 杯", "2 杯"},
+      {"a title starting with @", &ItemRow::title, "@SUM(A1)", "SUM(A1)"},
+      {"a title starting with a tab and =", &ItemRow::title, "\t=1+1", "1+1"},
+      {"a title starting with a line break", &ItemRow::title, "\r\n杯", "杯"},
+      {"signs only", &ItemRow::title, "=-+@", ""},
+      {"a title with markup", &ItemRow::title, "杯<script>x</script>", ""},
+      {"a title with a line break inside", &ItemRow::title, "杯\n子", ""},
+      {"a title with a comparison stays", &ItemRow::title, "杯 <30cm", "杯 <30cm"},
+      {"a description starting with =", &ItemRow::description, "=1+1<p>a</p>", " =1+1<p>a</p>"},
+      {"a description starting with a tab", &ItemRow::description, "\t<p>", " \t<p>"},
+      {"a description starting with a line break", &ItemRow::description, "\n<p>", " \n<p>"},
+      {"a description keeps its markup and line breaks", &ItemRow::description,
+       "<p>a</p>\r\n<img src=\"x\">", "<p>a</p>\r\n<img src=\"x\">"},
+      {"a shop id with markup", &ItemRow::shopId, "<b>66</b>", ""},
+      {"a category that is a word", &ItemRow::category, "女装", ""},
+      {"a category of digits", &ItemRow::category, "50010850", "50010850"},
+      {"a price that is no number", &ItemRow::price, "1e3", ""},
+      {"a price with a range", &ItemRow::price, "99.00 - 199.00", ""},
+      {"a province with markup", &ItemRow::province, "浙江<br>", ""},
+      {"a city with a tab", &ItemRow::city, "金\t华", ""},
+      {"a brand with a line break", &ItemRow::brandAndModel, "Acme\r\n", ""},
+      {"values that are no pairs", &ItemRow::propertyValues, "1627207:28320;减1;", "0:0"},
+      {"values without the last separator", &ItemRow::propertyValues, "1:2", "0:0"},
+      {"no values", &ItemRow::propertyValues, "", "0:0"},
+      {"well-formed values", &ItemRow::propertyValues, "1:2;3:4;", "1:2;3:4;"},
+      {"a stock as the old cut read it", &ItemRow::combinations,
+       "75.00:\"2\",\"skuId\":\"9\"::1:2;", ""},
+      {"script in the combinations", &ItemRow::combinations, "75.00:2::1:2;</script><script src=x>",
+       ""},
+      {"combinations, several pairs and entries", &ItemRow::combinations,
+       "99.00:5::1627207:28320;20509:28314;75:0::1:3;",
+       "99.00:5::1627207:28320;20509:28314;75:0::1:3;"},
+      {"an entry without pairs", &ItemRow::combinations, "99.00:5::", ""},
+      {"an alias with markup", &ItemRow::aliases, "1:2:黑色\">\n<a href=;", ""},
+      {"an alias without a name", &ItemRow::aliases, "1:2:;", ""},
+      {"aliases", &ItemRow::aliases, "1:2:红色;3:4:5=欧码36;", "1:2:红色;3:4:5=欧码36;"},
+  };
+  for (const FormCase& c : cases) {
+    ItemRow item;
+    item.*c.fact = Gbk(c.text);
+    EXPECT_EQ(ItemRowInForm(item).*c.fact, Gbk(c.inForm)) << c.description;
+  }
+}
+
+TEST(ItemRowInFormTest, TheRowIsMadeOfTheFactsInTheirForms) {
+  ItemRow item;
+  item.title = "=1+1";
+  item.description = "@x";
+  item.shopId = "<b>";
+  const test::CsvRecords read = test::ReadCsv(CsvHeaderLine() + "\r\n" + ItemCsvRow(item).Render());
+  ASSERT_EQ(read.records.size(), 2u);
+  EXPECT_EQ(read.records[1][0], "1+1");
+  EXPECT_EQ(read.records[1][2], "");
+  EXPECT_EQ(read.records[1][25], " @x");
 }
 
 TEST(CsvFileTest, PathStandsBesideThePackageFolder) {

@@ -16,6 +16,7 @@
 #include "jobs/package/data_package.h"
 #include "jobs/window_state.h"
 #include "package_test_support.h"
+#include "pages/sku_record.h"
 #include "support/test_environment.h"
 
 namespace kelvrane {
@@ -83,8 +84,6 @@ struct GateCase {
 TEST_F(PackageStepTest, NothingHappensWhenTheGateIsShut) {
   const std::vector<GateCase> cases = {
       {"option not ticked", false, "descUrl {var b=\"http://loc.test/\"", "http://a.test/?id=7"},
-      {"ladder price page", true,
-       "g_config.dynamicScript( price-title ladder-1 {var b=\"http://x\"", "http://a.test/?id=7"},
       {"shop page address", true, "g_config.dynamicScript( {var b=\"http://x\"",
        "http://shop.taobao.test/index.htm"},
   };
@@ -99,6 +98,16 @@ TEST_F(PackageStepTest, NothingHappensWhenTheGateIsShut) {
     EXPECT_TRUE(fs::is_empty(save_ / "7_Vantoq")) << c.description;
     EXPECT_EQ(state_.GetText(TextControl::编辑框5), "x<a href=y>link</a>z") << c.description;
   }
+}
+
+// A 1688 offer with a price ladder gets its package, priced at the ladder's lowest step; the
+// order summary's 0.00 is no price.
+TEST_F(PackageStepTest, ALadderOfferGetsItsPackageAtTheLowestStep) {
+  Run("<div class=\"price-title ladder-1\"></div><span class=\"price\">0.00</span>"
+      "<script>priceRange:[[2, 80.00], [10, 75.50]]</script>");
+  const std::vector<std::string> row = Row();
+  ASSERT_EQ(row.size(), 43u);
+  EXPECT_EQ(row[7], "75.50");
 }
 
 TEST_F(PackageStepTest, EmptyPageStillGivesAFullRow) {
@@ -118,19 +127,20 @@ TEST_F(PackageStepTest, FactsHoldingTheFilesSeparatorsStayInTheirFields) {
   state_.SetTicked(TickControl::选择框4, false);
   state_.SetText(TextControl::编辑框5, Gbk("a|||b \"c\",\r\nd|"));
   Run(
-      Gbk("descUrl <title>T,1 \"x\"|||y\r\nz</title> cat=5f1,2\"3& shopId=9|||;"
+      Gbk("descUrl <title>T,1 \"x\"|||y z</title> cat=5f1,2\"3& shopId=9|||;"
           " region\" value=\"a|||杭州\" &yen;1,5\"0</span>"
           " <li>品牌:A,|||\"B</li>"));
   const std::vector<std::string> row = Row();
   ASSERT_EQ(row.size(), 43u);
-  EXPECT_EQ(row[0], "T,1 \"x\"|||y\r\nz");
-  // A category is digits and a province or city a place name: text holding separators is
-  // neither, and those fields stay empty rather than carry it.
+  EXPECT_EQ(row[0], "T,1 \"x\"|||y z");
+  // A category and a shop are digits, a price a decimal number and a province or city a
+  // place name: text holding separators is none of them, and those fields stay empty rather
+  // than carry it.
   EXPECT_EQ(row[1], "");
-  EXPECT_EQ(row[2], "9|||");
+  EXPECT_EQ(row[2], "");
   EXPECT_EQ(row[4], "");
   EXPECT_EQ(row[5], "");
-  EXPECT_EQ(row[7], "1,5\"0");
+  EXPECT_EQ(row[7], "");
   EXPECT_EQ(row[25], "a|||b \"c\",\r\nd|");
   EXPECT_EQ(row[40], "A,|||\"B");
 }
@@ -258,12 +268,12 @@ TEST_F(PackageStepTest, PagesAndDescriptionsOfSeveralMegabytes) {
     page += "Long-title...";
   }
   page += "</title> ";
-  std::string expectedValues;  // newest first
+  std::string expectedValues;  // in page order
   for (int i = 0; i < kEntries; ++i) {
     const std::string id = "1:" + std::to_string(i);
     page += "<li data-value=\"" + id + "\" title=\"v" + std::to_string(i) + "\"><a></a></li>\r\n";
   }
-  for (int i = kEntries - 1; i >= 0; --i) {
+  for (int i = 0; i < kEntries; ++i) {
     expectedValues += "1:" + std::to_string(i) + ";";
   }
   page += "skuMap{";
@@ -293,11 +303,13 @@ TEST_F(PackageStepTest, PagesAndDescriptionsOfSeveralMegabytes) {
   Run(Gbk(page));
   const std::vector<std::string> row = Row();
   ASSERT_EQ(row.size(), 43u);
-  EXPECT_EQ(row[0].size(), 20000u * std::string("Longtitle").size());
+  // The title keeps its hyphens and the "..." inside it; only the last one goes.
+  EXPECT_EQ(row[0].size(), 20000u * std::string("Long-title...").size() - 3);
   EXPECT_EQ(row[25], unlinked);
   EXPECT_EQ(state_.GetText(TextControl::编辑框5), unlinked);
-  EXPECT_EQ(row[27], std::string(2'000'000, 'x') + " &#999999999999999999999;" + expectedValues);
-  EXPECT_EQ(std::count(row[38].begin(), row[38].end(), ';'), kEntries);
+  // The unclosed entry is no pid:vid value; the combinations stop at the cap.
+  EXPECT_EQ(row[27], expectedValues);
+  EXPECT_EQ(std::count(row[38].begin(), row[38].end(), ';'), static_cast<long>(kMostSkus));
   EXPECT_EQ(row[40].size(), 100000u * std::string("中").size());
   EXPECT_EQ(std::count(row[42].begin(), row[42].end(), ';'), kEntries);
   ExpectOnlyInsideTheSaveFolder();

@@ -47,6 +47,7 @@ struct ItemCase {
   std::map<std::string, std::string> pictures;  // .tbi file name -> picture target it holds
   std::vector<std::string> failingPictures;     // targets answered with an error
   std::string descriptionAfter;                 // fixture that 编辑框5 holds after the step
+  std::string skuTable;  // relative to the save folder; empty for an item without SKUs
 };
 
 // Shown in test listings and failure messages instead of a dump of the bytes.
@@ -70,7 +71,8 @@ const std::vector<ItemCase>& ItemCases() {
         {"A045BCD06701FC5C125A9678A3EC9C78.tbi", "/img/TB2white.jpg"},
         {"248AE024B5B862EA63BEF28A3A4106AA.tbi", "/img/TB2black.jpg"}},
        {"/img/TB1dress_side.jpg"},
-       "description_unlinked.html"},
+       "description_unlinked.html",
+       "600123_Vantoq/宝贝规格.csv"},
       {"Taobao",
        "taobao_item.html",
        "/item.htm?id=520001",
@@ -84,7 +86,8 @@ const std::vector<ItemCase>& ItemCases() {
         {"33e99ed16647d250ab0a1d739cc5780b.tbi", "/img/TB1shoe_b.png"},
         {"44F7F2B5987DD6E3B5DA18B3A8CD457A.tbi", "/img/TB3black.jpg"}},
        {},
-       "description.html"},
+       "description.html",
+       "宝贝规格.csv"},
       {"Alibaba1688",
        "alibaba_item.html",
        "/offer/553.html",
@@ -96,7 +99,8 @@ const std::vector<ItemCase>& ItemCases() {
        "2024123123590_Vantoq/2024123123590_Vantoqcsv",
        {{"1c551d17d3db5d2594a0be5a95ca3fc9.tbi", "/img/cup_main.jpg"}},
        {"/img/cup_lid.jpg"},
-       "description_unlinked.html"},
+       "description_unlinked.html",
+       ""},
   };
   return cases;
 }
@@ -165,6 +169,9 @@ TEST_P(DataPackageItemTest, StoresThePicturesUnderTheirDigestNames) {
   RunStep();
   const ItemCase& item = GetParam();
   std::set<std::string> expectedFiles = {item.csvFile};
+  if (!item.skuTable.empty()) {
+    expectedFiles.insert(item.skuTable);
+  }
   for (const auto& [file, target] : item.pictures) {
     const std::string path = item.pictureFolder + "/" + file;
     expectedFiles.insert(path);
@@ -246,7 +253,7 @@ TEST(HarvestJobPackageTest, HarvestWritesTheDataPackage) {
   const test::CsvRecords csv = test::ReadCsv(GbkToUtf8(csvBytes));
   ASSERT_EQ(csv.records.size(), 2u);
   ASSERT_EQ(csv.records[1].size(), 43u);
-  EXPECT_EQ(csv.records[1][0], "FooBar 新款连衣裙 2024");
+  EXPECT_EQ(csv.records[1][0], "Foo-Bar 新款连衣裙 2024");
   const Text description = state.GetText(TextControl::编辑框5);
   EXPECT_EQ(csv.records[1][25], GbkToUtf8(description));
   EXPECT_NE(description.find(Gbk("进店看看")), std::string::npos);
@@ -430,7 +437,7 @@ TEST(HarvestJobPackageTest, TwoOffersBackToBackKeepTheirOwnFolders) {
       // The title tells which offer the folder holds.
       const std::string title = csv.records[1][0];
       const auto offer = std::find_if(std::begin(offers), std::end(offers), [&](const auto& o) {
-        return title == "工厂直销 不锈钢保温杯" + o + "阿里巴巴";
+        return title == "工厂直销 不锈钢保温杯" + o;
       });
       ASSERT_NE(offer, std::end(offers)) << title;
       offersFound.insert(*offer);

@@ -12,29 +12,22 @@ namespace {
 struct GateCase {
   std::string description;
   bool ticked;
-  std::string page;
   std::string address;
   std::string itemHost;
   bool passes;
 };
 
-TEST(PackageGateTest, FollowsTheOptionThePageAndTheAddress) {
+TEST(PackageGateTest, FollowsTheOptionAndTheAddress) {
   const std::vector<GateCase> cases = {
-      {"item address", true, "<html>", "http://item.taobao.test/item.htm?id=1", "detail.1688.com",
-       true},
-      {"option not ticked", false, "<html>", "http://item.taobao.test/item.htm?id=1",
-       "detail.1688.com", false},
-      {"ladder price page", true, "<div class=\"price-title ladder-1\">",
-       "http://item.taobao.test/item.htm?id=1", "detail.1688.com", false},
-      {"no id and no 1688 host", true, "<html>", "http://shop.taobao.test/x.htm", "detail.1688.com",
+      {"item address", true, "http://item.taobao.test/item.htm?id=1", "detail.1688.com", true},
+      {"option not ticked", false, "http://item.taobao.test/item.htm?id=1", "detail.1688.com",
        false},
-      {"1688 item host", true, "<html>", "http://detail.1688.com/offer/1.html", "detail.1688.com",
-       true},
-      {"id= inside a longer key", true, "<html>", "http://a.test/?skuid=7", "detail.1688.com",
-       true},
-      {"ID= in capitals", true, "<html>", "http://a.test/?ID=7", "detail.1688.com", false},
-      {"empty 1688 host setting", true, "<html>", "http://a.test/x", "", false},
-      {"failed page fetch", true, "", "http://a.test/?id=1", "detail.1688.com", true},
+      {"no id and no 1688 host", true, "http://shop.taobao.test/x.htm", "detail.1688.com", false},
+      {"1688 item host", true, "http://detail.1688.com/offer/1.html", "detail.1688.com", true},
+      {"id= inside a longer key", true, "http://a.test/?skuid=7", "detail.1688.com", true},
+      {"ID= in capitals", true, "http://a.test/?ID=7", "detail.1688.com", false},
+      {"empty 1688 host setting", true, "http://a.test/x", "", false},
+      {"failed page fetch", true, "http://a.test/?id=1", "detail.1688.com", true},
   };
   for (const GateCase& c : cases) {
     WindowState state;
@@ -42,7 +35,7 @@ TEST(PackageGateTest, FollowsTheOptionThePageAndTheAddress) {
     state.SetText(TextControl::编辑框4, c.address);
     JobSettings settings = DefaultJobSettings();
     settings.itemHost1688 = c.itemHost;
-    EXPECT_EQ(PassesPackageGate(state, settings, c.page), c.passes) << c.description;
+    EXPECT_EQ(PassesPackageGate(state, settings), c.passes) << c.description;
   }
 }
 
