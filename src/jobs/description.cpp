@@ -50,6 +50,9 @@ void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locat
   WindowState& state = context.state;
   const Text documentAddress = DocumentAddress(written, state.GetText(TextControl::编辑框4));
   const Text description = DescriptionDocumentText(FetchJobPage(context, documentAddress));
+  if (context.loginPage) {
+    return;  // the marketplace sent its sign-in page or check: nothing of it is the item's
+  }
   const std::vector<AddressCandidate> candidates =
       FindAddressCandidates(description, DocumentScheme(documentAddress));
   Text copy = ShowAndClean(state, description);

@@ -80,8 +80,8 @@ Text SaveFailureReason(const SaveResult& result) {
   return UnansweredReason(result.tooLarge, result.timedOut);
 }
 
-Text LoginPageReason() {
-  return Gbk("登录或验证页面");
+Text VerificationReason(VerificationAsk ask) {
+  return Gbk(ask == VerificationAsk::SignIn ? "需要登录" : "需要验证");
 }
 
 Text NoItemReason() {

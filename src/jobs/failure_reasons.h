@@ -4,6 +4,7 @@
 #include "base/files.h"
 #include "base/types.h"
 #include "jobs/job_fetcher.h"
+#include "pages/item_page_check.h"
 #include "web/fetch.h"
 
 namespace kelvrane {
@@ -14,9 +15,9 @@ namespace kelvrane {
 // 不是视频文件 for a video's answer that was no video.
 Text FetchFailureReason(const FetchResult& answer);
 Text SaveFailureReason(const SaveResult& result);
-// The reasons of an item page that came back as a login or verification page, and of one that
-// holds no item.
-Text LoginPageReason();
+// The reason of a text that came back as the marketplace's sign-in page (需要登录) or its
+// check (需要验证) in place of what was asked for, and of an item page that holds no item.
+Text VerificationReason(VerificationAsk ask);
 Text NoItemReason();
 // 磁盘已满, 没有写入权限, 文件名过长 and the like for the errno value of a failed write;
 // 磁盘空间不足 for kLowDiskSpaceError.

@@ -32,7 +32,8 @@ struct HarvestContext {
   std::set<std::pair<Text, Text>> toldFailures{};
   // The item page could not be fetched, or is no item page: the job writes no data package.
   bool itemPageFailed = false;
-  // The item page came back as a login or verification page: the job runs no phase on it.
+  // A text of the job came back as the marketplace's sign-in page or its check: the job runs
+  // no further phase, and a batch asks that marketplace for no further item.
   bool loginPage = false;
   // Every fetch of the job. Last, so that the saves it still reports while it is destroyed
   // find the fields above alive.

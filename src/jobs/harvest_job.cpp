@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -40,30 +42,33 @@ void MarkIdle(WindowState& state) {
   state.SetProgress(0);
 }
 
-// The item page as Text. A page that could not be fetched, a login or verification page and
-// a page without an item are each reported once as a failure of the item page.
+// The item page as Text. A page that could not be fetched, a sign-in or check page (also one
+// sent with an error status, as deny answers are) and a page without an item are each reported
+// once as a failure of the item page.
 Text FetchItemPage(HarvestContext& context, std::string_view itemAddress) {
-  FetchResult answer = context.fetcher.FetchTextChecked(itemAddress);
+  FetchResult answer = context.fetcher.FetchItemPage(itemAddress);
   const bool loaded = answer.succeeded();
+  const bool complete = answer.complete;
+  const std::string answerAddress = std::move(answer.address);
   const Text reason = loaded ? Text() : FetchFailureReason(answer);
   Text page = PageText(std::move(answer));
   if (!loaded) {
     context.itemPageFailed = true;
-    ReportFailure(context, itemAddress, {}, reason, FailureKind::PageNotLoaded);
+    if (const std::optional<VerificationAsk> ask =
+            complete ? VerificationAnswer(page, answerAddress) : std::nullopt) {
+      ReportVerification(context, itemAddress, *ask);
+    } else {
+      ReportFailure(context, itemAddress, {}, reason, FailureKind::PageNotLoaded);
+    }
     return page;
   }
-  switch (CheckItemPage(page, itemAddress)) {
-    case ItemPageVerdict::Item:
-      return page;
-    case ItemPageVerdict::LoginPage:
-      context.itemPageFailed = true;
-      context.loginPage = true;
-      ReportFailure(context, itemAddress, {}, LoginPageReason(), FailureKind::LoginPage);
-      return page;
-    case ItemPageVerdict::NoItem:
-      context.itemPageFailed = true;
-      ReportFailure(context, itemAddress, {}, NoItemReason(), FailureKind::NoItem);
-      return page;
+  const ItemPageVerdict verdict = CheckItemPage(page, itemAddress, answerAddress);
+  if (const std::optional<VerificationAsk> ask = VerificationAskOf(verdict)) {
+    context.itemPageFailed = true;
+    ReportVerification(context, itemAddress, *ask);
+  } else if (verdict == ItemPageVerdict::NoItem) {
+    context.itemPageFailed = true;
+    ReportFailure(context, itemAddress, {}, NoItemReason(), FailureKind::NoItem);
   }
   return page;
 }
@@ -102,13 +107,13 @@ void RunPhases(HarvestContext& context, RunJobFolders& run) {
     }
     context.fetcher.StartPhase();
     RunDescription(context);
-    if (!context.itemPageFailed && !Abandoned(context)) {
+    if (!context.itemPageFailed && !context.loginPage && !Abandoned(context)) {
       context.fetcher.StartPhase();
       RunDataPackage(context);
     }
   }
-  if (Abandoned(context)) {
-    return;
+  if (context.loginPage || Abandoned(context)) {
+    return;  // the style-sheet phase would ask the marketplace for the item page again
   }
   // The style-sheet phase reads the page afresh, and no phase follows it: a large page is not
   // held twice.

@@ -1,5 +1,6 @@
 #include "jobs/harvest_steps.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -90,8 +91,20 @@ SaveReport FailureReporter(HarvestContext& context, FileError folderError) {
   };
 }
 
+void ReportVerification(HarvestContext& context, std::string_view address, VerificationAsk ask) {
+  context.loginPage = true;
+  ReportFailure(context, address, {}, VerificationReason(ask), FailureKind::LoginPage);
+}
+
 FetchResult FetchJobAnswer(HarvestContext& context, std::string_view address) {
   FetchResult answer = context.fetcher.FetchTextChecked(address);
+  if (answer.complete) {
+    if (const std::optional<VerificationAsk> ask =
+            VerificationAnswer(answer.body.view(), answer.address)) {
+      ReportVerification(context, address, *ask);
+      return {};
+    }
+  }
   if (!answer.succeeded()) {
     ReportFailure(context, address, {}, FetchFailureReason(answer));
   }

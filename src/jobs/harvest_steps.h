@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/types.h"
 #include "jobs/harvest_context.h"
+#include "pages/item_page_check.h"
 
 namespace kelvrane {
 
@@ -42,6 +43,11 @@ void ReportFailure(HarvestContext& context, std::string_view address, std::strin
 void ReportFailure(HarvestContext& context, std::string_view address, std::string_view path,
                    std::string_view reason, FailureKind kind);
 
+// Reports that a text of the job came back as the marketplace's sign-in page or its check: one
+// failure of kind LoginPage (需要登录 or 需要验证). The job then asks the marketplace for nothing
+// more of its own.
+void ReportVerification(HarvestContext& context, std::string_view address, VerificationAsk ask);
+
 // The reason for a save that failed; a write into a folder that could not be made gives the
 // folder's reason.
 Text SaveFailureReason(const SaveResult& result, FileError folderError);
@@ -51,7 +57,9 @@ Text SaveFailureReason(const SaveResult& result, FileError folderError);
 SaveReport FailureReporter(HarvestContext& context, FileError folderError = 0);
 
 // The answer to a fetch of a text the job reads (a page, a document, a style sheet), through the
-// job's fetcher; a fetch that fails is counted and reported with an empty path.
+// job's fetcher; a fetch that fails is counted and reported with an empty path. An answer that
+// is the marketplace's sign-in page or check (VerificationAnswer) is reported as such and gives
+// an empty result: it is no text of the item.
 FetchResult FetchJobAnswer(HarvestContext& context, std::string_view address);
 
 // A page-like text of the job (item page, description document, style sheet), fetched through

@@ -21,7 +21,7 @@ ItemLookAhead::~ItemLookAhead() = default;
 
 TransferGroup& ItemLookAhead::Group() {
   if (!group_) {
-    group_ = std::make_unique<TransferGroup>(settings_.connections, settings_.fetchLimits);
+    group_ = MakeJobTransferGroup(settings_);
   }
   return *group_;
 }
@@ -118,9 +118,18 @@ void ItemLookAhead::Fetch(Item& item, std::string_view address) {
     return;
   }
   const TextRequest request = MarketplaceRequest(settings_, address);
+  // The item page waits for its marketplace's pace as the job's own fetch would; its documents
+  // name it as the Referer, as the job's do.
+  const bool itemPage = address == item.address;
+  FetchCourtesy courtesy =
+      itemPage ? ItemPageCourtesy(settings_, request.address) : FetchCourtesy{};
+  if (!itemPage) {
+    courtesy.referer = MarketplaceRequest(settings_, item.address).address;
+  }
   // Only on a connection that the item in progress leaves free.
   const TransferGroup::Ticket ticket =
-      Group().Add(request.address, FetchPriority::Spare, request.cookies);
+      Group().Add(request.address, FetchPriority::Spare, request.cookies, BodyKind::Text, {},
+                  std::move(courtesy));
   item.texts[key].ticket = ticket;
   ofTicket_[ticket] = Source{item.serial, std::move(key)};
 }
@@ -131,8 +140,8 @@ void ItemLookAhead::FetchDocuments(Item& item, const FetchResult& page) {
     return;
   }
   Text text = PageText(page);
-  if (page.succeeded() && CheckItemPage(text, item.address) == ItemPageVerdict::LoginPage) {
-    return;  // the job goes no further
+  if (page.complete && ItemPageAsk(text, item.address, page.address, page.succeeded())) {
+    return;  // the job goes no further, and neither does the batch at that marketplace
   }
   const Text pageText = PhasesPageText(std::move(text));
   std::size_t count = 0;

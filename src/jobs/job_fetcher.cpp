@@ -171,12 +171,19 @@ struct JobFetcher::State {
   std::size_t prefetchCount = 0;
   std::size_t phasePictures = 0;   // saves asked for in this phase
   std::uint64_t bytesWritten = 0;  // picture bytes this job wrote
+  // The item page as it was asked for, the Referer of every request made after it.
+  std::string referer;
+
+  FetchCourtesy Courtesy() const { return FetchCourtesy{referer, nullptr, {}}; }
+
+  // A text fetched as FetchTextChecked says; an item page waits for its pace.
+  FetchResult FetchText(std::string_view address, bool itemPage);
 
   TransferGroup& Group() {
     if (group == nullptr && settings.lookAhead) {
       group = &settings.lookAhead->Group();
     } else if (group == nullptr) {
-      ownGroup = std::make_unique<TransferGroup>(settings.connections, settings.fetchLimits);
+      ownGroup = MakeJobTransferGroup(settings);
       group = ownGroup.get();
     }
     return *group;
@@ -234,8 +241,9 @@ struct JobFetcher::State {
                          keep = settings.budgets.keepFreeBytes](std::string_view bytes) {
         return spill->Append(saveFolder, path, keep, bytes);
       };
-      const Ticket ticket = Group().Add(save.address, FetchPriority::InTurn,
-                                        RequestCookies::Withheld, save.kind, std::move(spill));
+      const Ticket ticket =
+          Group().Add(save.address, FetchPriority::InTurn, RequestCookies::Withheld, save.kind,
+                      std::move(spill), Courtesy());
       save.ticket = ticket;
       saveOfTicket.emplace(ticket, order);
     }
@@ -430,7 +438,18 @@ JobFetcher::~JobFetcher() {
 }
 
 FetchResult JobFetcher::FetchTextChecked(std::string_view address) {
+  return state_->FetchText(address, false);
+}
+
+FetchResult JobFetcher::FetchItemPage(std::string_view address) {
   State& s = *state_;
+  FetchResult answer = s.FetchText(address, true);
+  s.referer = MarketplaceRequest(s.settings, address).address;
+  return answer;
+}
+
+FetchResult JobFetcher::State::FetchText(std::string_view address, bool itemPage) {
+  State& s = *this;
   FetchResult answer;
   if (s.Repeat(address, answer)) {
     return answer;
@@ -450,7 +469,11 @@ FetchResult JobFetcher::FetchTextChecked(std::string_view address) {
       s.Group();  // the look-ahead's, in which the claimed fetch runs
     } else {
       const TextRequest request = MarketplaceRequest(s.settings, address);
-      ticket = s.Group().Add(request.address, FetchPriority::Ahead, request.cookies);
+      FetchCourtesy courtesy =
+          itemPage ? ItemPageCourtesy(s.settings, request.address) : s.Courtesy();
+      courtesy.referer = s.referer;
+      ticket = s.Group().Add(request.address, FetchPriority::Ahead, request.cookies, BodyKind::Text,
+                             {}, std::move(courtesy));
     }
     if (ticket) {
       auto& slot = s.textAnswers[*ticket];
@@ -480,7 +503,8 @@ void JobFetcher::Prefetch(std::string_view address) {
   }
   ++s.prefetchCount;
   const TextRequest request = MarketplaceRequest(s.settings, address);
-  const Ticket ticket = s.Group().Add(request.address, FetchPriority::Ahead, request.cookies);
+  const Ticket ticket = s.Group().Add(request.address, FetchPriority::Ahead, request.cookies,
+                                      BodyKind::Text, {}, s.Courtesy());
   s.textAnswers.emplace(ticket, std::nullopt);
   s.prefetched.emplace(std::move(key), ticket);
   s.Nudge();

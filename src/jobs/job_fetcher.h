@@ -64,6 +64,10 @@ class JobFetcher {
   // a bounded amount of held text.
   Bytes FetchText(std::string_view address);
   FetchResult FetchTextChecked(std::string_view address);
+  // FetchTextChecked of the job's item page (or a short link to it), which waits for the
+  // settings' item-page pace of its marketplace. Every request the job makes after it names
+  // it as the Referer.
+  FetchResult FetchItemPage(std::string_view address);
 
   // Starts fetching a text that the job will ask for with FetchText later, ahead of the
   // pictures that wait, so that it is under way or there when it is asked for. Only a later

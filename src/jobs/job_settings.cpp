@@ -19,7 +19,16 @@ JobSettings DefaultJobSettings() {
   }
   settings.fetchLimits = kDefaultFetchLimits;
   settings.connections = std::make_shared<ConnectionPool>();
+  settings.itemPagePacer = std::make_shared<RequestPacer>(kDefaultItemPagePace);
   return settings;
+}
+
+std::unique_ptr<TransferGroup> MakeJobTransferGroup(const JobSettings& settings) {
+  auto group = std::make_unique<TransferGroup>(settings.connections, settings.fetchLimits);
+  group->EndWaitsWhen([abandoned = settings.abandoned, interrupted = settings.interrupted] {
+    return (abandoned && abandoned->load()) || (interrupted && interrupted());
+  });
+  return group;
 }
 
 FetchResult JobFetchChecked(const JobSettings& settings, std::string_view address) {

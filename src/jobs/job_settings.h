@@ -11,6 +11,7 @@
 
 #include "base/types.h"
 #include "web/fetch.h"
+#include "web/request_pacer.h"
 #include "web/transfer_group.h"
 
 namespace kelvrane {
@@ -34,6 +35,10 @@ struct JobBudgets {
   std::optional<std::uint64_t> keepFreeBytes = std::uint64_t{64} << 20;
 };
 
+// The least time between two item pages (or short links) of one marketplace, unless set
+// otherwise (kelvrane-cli --pace, the batch window's 间隔); a little random extra is added.
+inline constexpr std::chrono::milliseconds kDefaultItemPagePace{1500};
+
 struct JobSettings {
   Text itemHost1688;      // GBK
   Text domain1688;        // GBK
@@ -54,6 +59,12 @@ struct JobSettings {
   // Holds true once the job was abandoned (停止 of a batch): a harvest starts no further phase
   // and ends as a job. Null: never.
   std::shared_ptr<const std::atomic<bool>> abandoned;
+  // Keeps the item pages of one marketplace apart, across the jobs of a run; null: no pacing.
+  // Only hosts in `marketplaceDomains` are paced, one pace for each domain.
+  std::shared_ptr<RequestPacer> itemPagePacer;
+  // Holds once the run is to end at once (Ctrl-C); empty: never. A fetch that waits to be asked
+  // again after 429 or 503 then waits no longer, and neither does one of an abandoned job.
+  std::function<bool()> interrupted;
   // The batch's look-ahead (jobs/item_look_ahead.h), whose transfer group the jobs then share
   // and whose texts they take; null: each job fetches alone. Only for jobs that run one after
   // another on one thread.
@@ -67,6 +78,10 @@ JobSettings DefaultJobSettings();
 inline bool IsAbandoned(const JobSettings& settings) {
   return settings.abandoned && settings.abandoned->load();
 }
+
+// A transfer group for the fetches of jobs with `settings`: their connections and limits, its
+// retries' waits ended by an abandoned job or an interrupt.
+std::unique_ptr<TransferGroup> MakeJobTransferGroup(const JobSettings& settings);
 
 // FetchChecked of a page-like text (MarketplaceRequest) with the settings' limits, through
 // `settings.fetch` when it is set.

@@ -5,12 +5,12 @@
 
 namespace kelvrane {
 
-bool IsMarketplaceHost(const TextList& domains, std::string_view host) {
+std::string MarketplaceDomainOf(const TextList& domains, std::string_view host) {
   if (host.starts_with('.')) {
     host.remove_prefix(1);
   }
   if (host.empty()) {
-    return false;
+    return {};
   }
   for (std::string_view domain : domains) {
     if (domain.starts_with('.')) {
@@ -21,10 +21,28 @@ bool IsMarketplaceHost(const TextList& domains, std::string_view host) {
     }
     const std::size_t cut = host.size() - domain.size();
     if (SameIgnoringCase(host.substr(cut), domain) && (cut == 0 || host[cut - 1] == '.')) {
-      return true;
+      std::string lower(domain);
+      for (char& c : lower) {
+        c = AsciiLower(c);
+      }
+      return lower;
     }
   }
-  return false;
+  return {};
+}
+
+bool IsMarketplaceHost(const TextList& domains, std::string_view host) {
+  return !MarketplaceDomainOf(domains, host).empty();
+}
+
+FetchCourtesy ItemPageCourtesy(const JobSettings& settings, std::string_view address) {
+  FetchCourtesy courtesy;
+  std::string domain = MarketplaceDomainOf(settings.marketplaceDomains, RequestHost(address));
+  if (settings.itemPagePacer && !domain.empty()) {
+    courtesy.pacer = settings.itemPagePacer;
+    courtesy.paceKey = std::move(domain);
+  }
+  return courtesy;
 }
 
 TextRequest MarketplaceRequest(const JobSettings& settings, std::string_view address) {

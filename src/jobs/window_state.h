@@ -42,8 +42,10 @@ enum class FailureKind {
   File,           // a picture, 详情.html or the CSV file that could not be saved
   Text,           // a description document, location document or style sheet not fetched
   PageNotLoaded,  // the item page itself could not be fetched
-  LoginPage,      // the item page came back as a login or verification page
-  NoItem,         // the item page holds no item
+  // A text of the job (the item page above all) came back as the marketplace's sign-in page
+  // or its check (a slider, a deny answer): 需要登录 or 需要验证
+  LoginPage,
+  NoItem,  // the item page holds no item
 };
 
 // Something that a job was to save and could not, as the job reports it (GBK).

@@ -147,37 +147,6 @@ Text WithScheme(std::string_view address) {
   return TextJoin({kHttp, without});
 }
 
-// The parts of an address with its scheme.
-struct AddressParts {
-  std::string_view scheme;     // "http://" or "https://" as written
-  std::string_view authority;  // host and port, without a user part
-  std::string_view host;       // without the port
-  std::string_view path;       // from the first "/" up to the query or fragment; may be empty
-  std::string_view query;      // after "?" up to "#"
-};
-
-AddressParts PartsOf(std::string_view address) {
-  AddressParts parts;
-  const std::size_t afterScheme = address.find("://") + 3;
-  parts.scheme = address.substr(0, afterScheme);
-  std::string_view rest = address.substr(afterScheme);
-  const std::size_t authorityEnd = rest.find_first_of("/?#");
-  parts.authority = rest.substr(0, authorityEnd);
-  if (const std::size_t at = parts.authority.rfind('@'); at != std::string_view::npos) {
-    parts.authority.remove_prefix(at + 1);
-  }
-  parts.host = parts.authority.substr(0, parts.authority.find(':'));
-  rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
-  const std::size_t fragment = rest.find('#');
-  rest = rest.substr(0, fragment);
-  const std::size_t question = rest.find('?');
-  parts.path = rest.substr(0, question);
-  if (question != std::string_view::npos) {
-    parts.query = rest.substr(question + 1);
-  }
-  return parts;
-}
-
 // Whether the host holds only what host names and ports are made of, and a ".": text such as
 // "宝贝.标题" names no host.
 bool LooksLikeHost(std::string_view authority) {
@@ -383,6 +352,28 @@ ItemAddress ReadAddress(Text address, const AddressSettings& settings) {
 }
 
 }  // namespace
+
+AddressParts PartsOf(std::string_view address) {
+  AddressParts parts;
+  const std::size_t afterScheme = address.find("://") + 3;
+  parts.scheme = address.substr(0, afterScheme);
+  std::string_view rest = address.substr(afterScheme);
+  const std::size_t authorityEnd = rest.find_first_of("/?#");
+  parts.authority = rest.substr(0, authorityEnd);
+  if (const std::size_t at = parts.authority.rfind('@'); at != std::string_view::npos) {
+    parts.authority.remove_prefix(at + 1);
+  }
+  parts.host = parts.authority.substr(0, parts.authority.find(':'));
+  rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+  const std::size_t fragment = rest.find('#');
+  rest = rest.substr(0, fragment);
+  const std::size_t question = rest.find('?');
+  parts.path = rest.substr(0, question);
+  if (question != std::string_view::npos) {
+    parts.query = rest.substr(question + 1);
+  }
+  return parts;
+}
 
 ItemAddress ReadItemAddress(std::string_view text, const AddressSettings& settings) {
   const FoldedText cleaned = FoldedWidths(GbkToUtf8(text));

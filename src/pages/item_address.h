@@ -58,6 +58,16 @@ TextList AddressesIn(std::string_view text, const AddressSettings& settings);
 // it names none (GBK page text, GBK address).
 Text ShortLinkTarget(std::string_view pageText);
 
+// The parts of an address with its scheme.
+struct AddressParts {
+  std::string_view scheme;     // "http://" or "https://" as written
+  std::string_view authority;  // host and port, without a user part
+  std::string_view host;       // without the port
+  std::string_view path;       // from the first "/" up to the query or fragment; may be empty
+  std::string_view query;      // after "?" up to "#"
+};
+AddressParts PartsOf(std::string_view address);
+
 // The block whose item-page hosts hold the host of `address`, or null.
 const Marketplace* MarketplaceOfAddress(std::string_view address, std::string_view itemHost1688);
 

@@ -308,6 +308,34 @@ constexpr ItemPageForm kAlibabaItemPages[] = {
 };
 constexpr std::string_view kAlibabaShortLinkHosts[] = {"qr.1688.com"};
 
+// The three marketplaces share one sign-in and one security check: each block names its own
+// sign-in hosts and takes the check's markers from here. The sign-in form's fields; the
+// check's paths and scripts (the slider's and the punish page's) and the deny answers of the
+// JSON interfaces; the titles of the check's pages.
+constexpr std::string_view kSignInFormMarkers[] = {"fm-login-id", "fm-login-password",
+                                                   "login-form"};
+constexpr std::string_view kCheckMarkers[] = {
+    "_____tmd_____",
+    "x5secdata",
+    "/punish",
+    "nc_1_wrapper",
+    "nocaptcha",
+    "baxia-dialog",
+    "baxia-punish",
+    "rgv587_flag",
+    "RGV587_ERROR",
+    "deny_h5",
+    "FAIL_SYS_USER_VALIDATE",
+    "哎哟喂,被挤爆啦",
+    "\\u54ce\\u54df\\u5582,\\u88ab\\u6324\\u7206\\u5566",
+};
+constexpr std::string_view kCheckTitles[] = {"安全验证", "滑块验证"};
+constexpr std::string_view kTaobaoSignInHosts[] = {"login.taobao.com", "login.m.taobao.com"};
+constexpr std::string_view kTaobaoSignInPaths[] = {"/member/login.jhtml", "/newlogin/"};
+constexpr std::string_view kTmallSignInHosts[] = {"login.tmall.com"};
+constexpr std::string_view kAlibabaSignInHosts[] = {"login.1688.com"};
+constexpr std::string_view kAlibabaSignInPaths[] = {"/member/signin.htm"};
+
 constexpr Marketplace kTaobao = {
     .kind = PageKind::Taobao,
     .name = "taobao",
@@ -353,6 +381,11 @@ constexpr Marketplace kTaobao = {
                   .desktopPath = "/item.htm?id=",
                   .desktopEnd = {},
                   .shortLinkHosts = kTaobaoShortLinkHosts},
+    .verification = {.signInHosts = kTaobaoSignInHosts,
+                     .signInPaths = kTaobaoSignInPaths,
+                     .signInPage = kSignInFormMarkers,
+                     .checkPage = kCheckMarkers,
+                     .checkTitles = kCheckTitles},
 };
 
 constexpr Marketplace kTmall = {
@@ -399,6 +432,11 @@ constexpr Marketplace kTmall = {
                   .desktopPath = "/item.htm?id=",
                   .desktopEnd = {},
                   .shortLinkHosts = {}},
+    .verification = {.signInHosts = kTmallSignInHosts,
+                     .signInPaths = kTaobaoSignInPaths,
+                     .signInPage = kSignInFormMarkers,
+                     .checkPage = kCheckMarkers,
+                     .checkTitles = kCheckTitles},
 };
 
 constexpr Marketplace kAlibaba1688 = {
@@ -447,6 +485,11 @@ constexpr Marketplace kAlibaba1688 = {
                   .desktopPath = "/offer/",
                   .desktopEnd = ".html",
                   .shortLinkHosts = kAlibabaShortLinkHosts},
+    .verification = {.signInHosts = kAlibabaSignInHosts,
+                     .signInPaths = kAlibabaSignInPaths,
+                     .signInPage = kSignInFormMarkers,
+                     .checkPage = kCheckMarkers,
+                     .checkTitles = kCheckTitles},
 };
 
 constexpr const Marketplace* kMarketplaces[] = {&kTaobao, &kTmall, &kAlibaba1688};

@@ -164,6 +164,18 @@ struct ItemAddressRules {
   std::span<const std::string_view> shortLinkHosts;
 };
 
+// How the marketplace answers in place of a page when it wants the visitor to sign in or to
+// pass its check (a slider, a punish page, a deny answer in JSON). A text that any block's
+// markers find is such an answer, whichever marketplace sent it (VerificationAnswer).
+struct VerificationMarkers {
+  std::span<const std::string_view> signInHosts;  // an answer from there is its sign-in page
+  std::span<const std::string_view> signInPaths;  // and so is one from an address with this path
+  std::span<const std::string_view> signInPage;   // the sign-in form's fields
+  // The check's paths, scripts and deny answers (UTF-8), in the text or the answer's address.
+  std::span<const std::string_view> checkPage;
+  std::span<const std::string_view> checkTitles;  // in the page's <title> (UTF-8)
+};
+
 struct Marketplace {
   PageKind kind;
   // The block's name, which also names its example page beside the tests
@@ -197,6 +209,7 @@ struct Marketplace {
   // The hosts that serve the marketplace's main videos (主图视频) as whole .mp4 files.
   std::span<const std::string_view> videoHosts;
   ItemAddressRules addresses;
+  VerificationMarkers verification;
 };
 
 // Every marketplace's block, once.

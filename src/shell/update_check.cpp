@@ -12,7 +12,10 @@
 namespace kelvrane::shell {
 
 Text FetchNewestVersion(const ShellSettings& settings) {
-  const FetchResult answer = FetchChecked(settings.versionFileAddress, settings.makerServerLimits);
+  // The maker's server is asked as the program always asked it, not as a browser.
+  const FetchResult answer =
+      FetchChecked(settings.versionFileAddress, settings.makerServerLimits, RequestCookies::Sent,
+                   BodyKind::Text, RequestAgent::Program);
   // The start of an answer too long for a version file is not a version.
   if (answer.tooLarge) {
     return {};

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "settings.h"
 #include "web/fetch_transfer.h"
 
 namespace kelvrane {
@@ -19,8 +20,10 @@ namespace {
 
 using web_detail::BodySink;
 
-constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+// The program's own agent text, which the maker's server has always seen.
+constexpr std::string_view kProgramAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr const char* kAcceptHeader = "Accept: */*";
+constexpr const char* kAcceptLanguageHeader = "Accept-Language: zh-CN,zh;q=0.9";
 // curl's receive buffer: the largest piece handed over at once.
 constexpr long kReadChunkBytes = 102400;
 constexpr std::size_t kKeepSpareBytes = 1024 * 1024;
@@ -189,7 +192,8 @@ std::size_t ReceiveBody(char* data, std::size_t, std::size_t count, void* user) 
 namespace web_detail {
 
 std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchLimits& limits,
-                                          RequestCookies cookies, BodyKind kind, BodySpill spill) {
+                                          RequestCookies cookies, BodyKind kind, BodySpill spill,
+                                          RequestAgent agent, std::string_view referer) {
   if (address.empty()) {
     return nullptr;
   }
@@ -199,7 +203,8 @@ std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchL
     return nullptr;
   }
   FetchSetup* setup = SharedFetchSetup();
-  if (setup == nullptr || !AppendHeader(transfer->headers, kAcceptHeader)) {
+  if (setup == nullptr || !AppendHeader(transfer->headers, kAcceptHeader) ||
+      (agent == RequestAgent::Browser && !AppendHeader(transfer->headers, kAcceptLanguageHeader))) {
     return nullptr;
   }
   transfer->easy.reset(curl_easy_init());
@@ -209,8 +214,13 @@ std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchL
   CURL* h = transfer->easy.get();
 
   // HTTP/1.1 with keep-alive, HTTP/2 where a secure server offers it.
-  SetWebRequest(h, transfer->url.get(), CURL_HTTP_VERSION_2TLS, kAgent);
+  const std::string agentText(AgentText(agent));
+  SetWebRequest(h, transfer->url.get(), CURL_HTTP_VERSION_2TLS, agentText.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
+  if (!referer.empty()) {
+    const std::string refererText(referer);
+    curl_easy_setopt(h, CURLOPT_REFERER, refererText.c_str());  // curl keeps a copy
+  }
   if (cookies == RequestCookies::Sent) {
     UseSharedCookies(h, *setup);
   }
@@ -261,9 +271,19 @@ void EndTransfer(Transfer& transfer, CURLcode code) {
       contentType != nullptr) {
     transfer.result.contentType = contentType;
   }
+  const char* answerAddress = nullptr;
+  if (status > 0 &&
+      curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &answerAddress) == CURLE_OK &&
+      answerAddress != nullptr) {
+    transfer.result.address = answerAddress;
+  }
 }
 
 }  // namespace web_detail
+
+std::string_view AgentText(RequestAgent agent) {
+  return agent == RequestAgent::Browser ? settings::kBrowserAgent : kProgramAgent;
+}
 
 BodyLimits LimitsOf(const FetchLimits& limits, BodyKind kind) {
   const auto pick = [kind](const BodyLimits& text, const BodyLimits& picture,
@@ -285,10 +305,10 @@ BodyLimits LimitsOf(const FetchLimits& limits, BodyKind kind) {
 }
 
 FetchResult FetchChecked(std::string_view address, const FetchLimits& limits,
-                         RequestCookies cookies, BodyKind kind) {
+                         RequestCookies cookies, BodyKind kind, RequestAgent agent) {
   try {
     std::unique_ptr<web_detail::Transfer> transfer =
-        web_detail::PrepareTransfer(address, limits, cookies, kind);
+        web_detail::PrepareTransfer(address, limits, cookies, kind, {}, agent);
     if (!transfer) {
       return {};
     }

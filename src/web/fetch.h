@@ -64,6 +64,15 @@ inline constexpr std::size_t kSpillBytes = 8u * 1024 * 1024;
 // and keeps the ones its answers set there. A withheld request sends no cookie and keeps none.
 enum class RequestCookies { Sent, Withheld };
 
+// Who a request speaks as. The marketplaces and their picture servers are asked as a current
+// desktop browser asks them: the build's browser agent text (KELVRANE_BROWSER_AGENT) and
+// "Accept-Language: zh-CN,zh;q=0.9". The maker's server is asked as this program always
+// asked it.
+enum class RequestAgent { Browser, Program };
+
+// The agent texts of the two.
+std::string_view AgentText(RequestAgent agent);
+
 // The limits of one kind, with the defaults in place of values of 0 or less.
 BodyLimits LimitsOf(const FetchLimits& limits, BodyKind kind);
 
@@ -74,6 +83,8 @@ struct FetchResult {
   bool timedOut = false;         // given up by one of the time limits
   bool tooLarge = false;         // given up because the body grew or was announced past its limit
   std::string contentType = {};  // the final answer's Content-Type header, empty when it had none
+  // The address that gave the final answer, after redirects; empty when there was no answer.
+  std::string address = {};
   // With a spill: the bytes handed over to it, none of which `body` holds then; 0 when the
   // body stayed in memory. `head` holds the first bytes of a spilled body.
   std::uint64_t spilledBytes = 0;
@@ -112,6 +123,7 @@ void ClearCookies();
 // As FetchBytes, also telling whether the answer was a success.
 FetchResult FetchChecked(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits,
                          RequestCookies cookies = RequestCookies::Sent,
-                         BodyKind kind = BodyKind::Text);
+                         BodyKind kind = BodyKind::Text,
+                         RequestAgent agent = RequestAgent::Browser);
 
 }  // namespace kelvrane

@@ -1,6 +1,6 @@
 // One prepared request of this layer's fetches, shared by the single fetch and by transfer
-// groups: the address, the agent text and Accept header, the process's cookie store, the
-// proxy from the environment, redirects, certificate checks and the time limits.
+// groups: the address, the agent text and Accept headers, the Referer, the process's cookie store,
+// the proxy from the environment, redirects, certificate checks and the time limits.
 #pragma once
 
 #include <cstddef>
@@ -37,9 +37,12 @@ struct Transfer {
 };
 
 // A transfer ready to run, or null when the address is refused or curl cannot be set up.
+// `referer`, when not empty, goes out as the Referer header.
 std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchLimits& limits,
                                           RequestCookies cookies, BodyKind kind,
-                                          BodySpill spill = {});
+                                          BodySpill spill = {},
+                                          RequestAgent agent = RequestAgent::Browser,
+                                          std::string_view referer = {});
 
 // Takes the end of the transfer into its result: whether it ran to its end, whether a time or
 // size limit ended it, the final status, and the room of a body much shorter than announced given

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -74,7 +75,31 @@ struct ConnectionPool::Shared {
 ConnectionPool::ConnectionPool() : shared_(std::make_unique<Shared>()) {}
 ConnectionPool::~ConnectionPool() = default;
 
+namespace {
+
+// Whether an answer asks to be fetched again later: 429 or 503, whole, not yet asked again, with
+// a body that is still at hand, and a Retry-After of at most kLongestRetryWait; how long to wait
+// then.
+std::optional<std::chrono::seconds> RetryWait(CURL* easy, const FetchResult& answer) {
+  if (!answer.complete || (answer.status != 429 && answer.status != 503) ||
+      answer.spilledBytes > 0) {
+    return std::nullopt;
+  }
+  curl_off_t asked = 0;  // curl reads both forms of the header: seconds and an HTTP date
+  if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &asked) != CURLE_OK || asked <= 0) {
+    return kRetryBackoff;
+  }
+  if (asked > kLongestRetryWait.count()) {
+    return std::nullopt;  // the server asks for more patience than a job has
+  }
+  return std::chrono::seconds(asked);
+}
+
+}  // namespace
+
 struct TransferGroup::State {
+  using Clock = std::chrono::steady_clock;
+
   struct Waiting {
     Ticket ticket = 0;
     std::string address;
@@ -82,11 +107,32 @@ struct TransferGroup::State {
     RequestCookies cookies = RequestCookies::Sent;
     BodyKind kind = BodyKind::Text;
     BodySpill spill = {};
+    FetchCourtesy courtesy = {};
+    // A fetch asked again after 429 or 503: the first answer, handed over when the retry is
+    // given up.
+    std::optional<FetchResult> firstAnswer = {};
   };
   struct Running {
     Ticket ticket = 0;
     std::string host;
     std::unique_ptr<Transfer> transfer;
+    Waiting request;  // what it was started from, without its spill (the transfer holds that)
+  };
+  // When a waiting fetch may start, for those that do not start as soon as a connection is
+  // free: paced ones and retries. Few at a time.
+  struct Timing {
+    Clock::time_point notBefore{};
+    std::shared_ptr<RequestPacer> pacer;
+    std::string paceKey;
+    Clock::time_point DueAt() const {
+      return pacer ? std::max(notBefore, pacer->ReadyAt(paceKey)) : notBefore;
+    }
+  };
+
+  // Where a fetch that still waits is queued: its host's queue and its place in it.
+  struct Place {
+    std::map<std::string, std::deque<Waiting>>::iterator host;
+    std::deque<Waiting>::iterator fetch;
   };
 
   std::shared_ptr<ConnectionPool> pool;
@@ -101,14 +147,78 @@ struct TransferGroup::State {
   std::unordered_map<CURL*, Running> running;
   std::vector<Ended> ended;
   std::size_t waitingCount = 0;
+  std::unordered_map<Ticket, Timing> timed;  // the waiting fetches that start at a time
+  std::size_t retrying = 0;                  // waiting fetches that are retries
+  std::function<bool()> stop;                // EndWaitsWhen
+
+  bool DueNow(const Waiting& fetch, Clock::time_point now) const {
+    const auto timing = timed.find(fetch.ticket);
+    return timing == timed.end() || timing->second.DueAt() <= now;
+  }
+
+  // The earliest moment a fetch that waits for its time may start, if any waits so.
+  std::optional<Clock::time_point> NextDue() const {
+    std::optional<Clock::time_point> next;
+    for (const auto& [ticket, timing] : timed) {
+      const Clock::time_point due = timing.DueAt();
+      if (!next || due < *next) {
+        next = due;
+      }
+    }
+    return next;
+  }
+
+  // Queues a fetch that starts once `notBefore` has come and its pacer lets it.
+  void QueueTimed(const std::string& host, Waiting fetch, Clock::time_point notBefore) {
+    if (fetch.courtesy.pacer || notBefore > Clock::time_point{}) {
+      timed[fetch.ticket] = Timing{notBefore, fetch.courtesy.pacer, fetch.courtesy.paceKey};
+    }
+    if (fetch.firstAnswer) {
+      ++retrying;
+    }
+    Queue(waiting[host], std::move(fetch));
+    ++waitingCount;
+  }
+
+  // Takes a fetch out of its queue, with its timing.
+  Waiting Unqueue(const Place& place) {
+    Waiting fetch = std::move(*place.fetch);
+    place.host->second.erase(place.fetch);
+    --waitingCount;
+    if (place.host->second.empty()) {
+      waiting.erase(place.host);
+    }
+    timed.erase(fetch.ticket);
+    if (fetch.firstAnswer) {
+      --retrying;
+    }
+    return fetch;
+  }
+
+  // Once the group is told to stop, the retries that wait end with the answers they had.
+  void EndRetriesIfStopped() {
+    if (retrying == 0 || !stop || !stop()) {
+      return;
+    }
+    for (auto host = waiting.begin(); host != waiting.end();) {
+      auto& queue = host->second;
+      for (auto fetch = queue.begin(); fetch != queue.end();) {
+        if (!fetch->firstAnswer) {
+          ++fetch;
+          continue;
+        }
+        ended.push_back({fetch->ticket, std::move(*fetch->firstAnswer)});
+        timed.erase(fetch->ticket);
+        --retrying;
+        --waitingCount;
+        fetch = queue.erase(fetch);
+      }
+      host = queue.empty() ? waiting.erase(host) : std::next(host);
+    }
+  }
 
   void EndAtOnce(Ticket ticket) { ended.push_back({ticket, FetchResult{}}); }
 
-  // Where a fetch that still waits is queued: its host's queue and its place in it.
-  struct Place {
-    std::map<std::string, std::deque<Waiting>>::iterator host;
-    std::deque<Waiting>::iterator fetch;
-  };
   std::optional<Place> FindWaiting(Ticket ticket) {
     for (auto host = waiting.begin(); host != waiting.end(); ++host) {
       for (auto fetch = host->second.begin(); fetch != host->second.end(); ++fetch) {
@@ -129,10 +239,10 @@ struct TransferGroup::State {
     queue.insert(place, std::move(fetch));
   }
 
-  // Among the hosts with a free connection, the one whose first waiting fetch goes first: the
-  // one of the highest priority, else the one added first.
-  std::map<std::string, std::deque<Waiting>>::iterator NextHost() {
-    auto best = waiting.end();
+  // Among the hosts with a free connection, the one whose first waiting fetch that may start
+  // now goes first: the one of the highest priority, else the one added first.
+  std::optional<Place> NextFetch(Clock::time_point now) {
+    std::optional<Place> best;
     const auto goesBefore = [](const Waiting& a, const Waiting& b) {
       return a.priority != b.priority ? a.priority < b.priority : a.ticket < b.ticket;
     };
@@ -140,8 +250,12 @@ struct TransferGroup::State {
       if (runningPerHost[host->first] >= connections.perHost) {
         continue;
       }
-      if (best == waiting.end() || goesBefore(host->second.front(), best->second.front())) {
-        best = host;
+      auto fetch = host->second.begin();
+      while (fetch != host->second.end() && !DueNow(*fetch, now)) {
+        ++fetch;
+      }
+      if (fetch != host->second.end() && (!best || goesBefore(*fetch, *best->fetch))) {
+        best = Place{host, fetch};
       }
     }
     return best;
@@ -150,27 +264,32 @@ struct TransferGroup::State {
   // Starts the waiting fetches that the limits let run; gives how many it started.
   std::size_t StartWaiting() {
     std::size_t started = 0;
+    const Clock::time_point now = Clock::now();
     while (waitingCount > 0 && static_cast<long>(running.size()) < connections.total) {
-      const auto host = NextHost();
-      if (host == waiting.end()) {
+      const std::optional<Place> place = NextFetch(now);
+      if (!place) {
         break;
       }
-      Waiting next = std::move(host->second.front());
-      host->second.pop_front();
-      --waitingCount;
-      const std::string key = host->first;
-      if (host->second.empty()) {
-        waiting.erase(host);
+      const FetchCourtesy& courtesy = place->fetch->courtesy;
+      if (courtesy.pacer && !courtesy.pacer->TryStart(courtesy.paceKey, now)) {
+        break;  // another group of the run took the turn first; looked at again soon
       }
+      const std::string key = place->host->first;
+      Waiting next = Unqueue(*place);
       std::unique_ptr<Transfer> transfer;
       try {
         transfer = web_detail::PrepareTransfer(next.address, limits, next.cookies, next.kind,
-                                               std::move(next.spill));
+                                               std::move(next.spill), RequestAgent::Browser,
+                                               next.courtesy.referer);
       } catch (...) {
         transfer.reset();
       }
       if (!transfer || multi == nullptr) {
-        EndAtOnce(next.ticket);
+        if (next.firstAnswer) {
+          ended.push_back({next.ticket, std::move(*next.firstAnswer)});
+        } else {
+          EndAtOnce(next.ticket);
+        }
         continue;
       }
       CURL* easy = transfer->easy.get();
@@ -182,7 +301,8 @@ struct TransferGroup::State {
         continue;
       }
       ++runningPerHost[key];
-      running.emplace(easy, Running{next.ticket, key, std::move(transfer)});
+      const Ticket ticket = next.ticket;
+      running.emplace(easy, Running{ticket, key, std::move(transfer), std::move(next)});
       ++started;
     }
     return started;
@@ -198,10 +318,22 @@ struct TransferGroup::State {
       if (found == running.end()) {
         continue;
       }
-      web_detail::EndTransfer(*found->second.transfer, message->data.result);
+      Running& run = found->second;
+      web_detail::EndTransfer(*run.transfer, message->data.result);
+      FetchResult& answer = run.transfer->result;
+      const std::optional<std::chrono::seconds> retryWait =
+          run.request.firstAnswer || (stop && stop()) ? std::nullopt
+                                                      : RetryWait(message->easy_handle, answer);
       curl_multi_remove_handle(multi, message->easy_handle);
-      --runningPerHost[found->second.host];
-      ended.push_back({found->second.ticket, std::move(found->second.transfer->result)});
+      --runningPerHost[run.host];
+      if (retryWait) {
+        Waiting again = std::move(run.request);
+        again.spill = std::move(run.transfer->sink.spill);
+        again.firstAnswer = std::move(answer);
+        QueueTimed(run.host, std::move(again), Clock::now() + *retryWait);
+      } else {
+        ended.push_back({run.ticket, std::move(answer)});
+      }
       running.erase(found);
     }
   }
@@ -249,7 +381,8 @@ TransferGroup::~TransferGroup() {
 }
 
 TransferGroup::Ticket TransferGroup::Add(std::string_view address, FetchPriority priority,
-                                         RequestCookies cookies, BodyKind kind, BodySpill spill) {
+                                         RequestCookies cookies, BodyKind kind, BodySpill spill,
+                                         FetchCourtesy courtesy) {
   State& s = *state_;
   const Ticket ticket = s.nextTicket++;
   std::string host = ConnectionKey(address);
@@ -257,11 +390,16 @@ TransferGroup::Ticket TransferGroup::Add(std::string_view address, FetchPriority
     s.EndAtOnce(ticket);
     return ticket;
   }
-  s.Queue(s.waiting[host],
-          {ticket, std::string(address), priority, cookies, kind, std::move(spill)});
-  ++s.waitingCount;
+  s.QueueTimed(host,
+               {ticket, std::string(address), priority, cookies, kind, std::move(spill),
+                std::move(courtesy)},
+               {});
   s.StartWaiting();
   return ticket;
+}
+
+void TransferGroup::EndWaitsWhen(std::function<bool()> stop) {
+  state_->stop = std::move(stop);
 }
 
 void TransferGroup::Promote(Ticket ticket) {
@@ -271,18 +409,14 @@ void TransferGroup::Promote(Ticket ticket) {
     State::Waiting moved = std::move(*place->fetch);
     queue.erase(place->fetch);
     moved.priority = FetchPriority::Ahead;
-    s.Queue(queue, std::move(moved));
+    s.Queue(queue, std::move(moved));  // its timing stays
   }
 }
 
 void TransferGroup::Cancel(Ticket ticket) {
   State& s = *state_;
   if (const std::optional<State::Place> place = s.FindWaiting(ticket)) {
-    place->host->second.erase(place->fetch);
-    --s.waitingCount;
-    if (place->host->second.empty()) {
-      s.waiting.erase(place->host);
-    }
+    s.Unqueue(*place);
     return;
   }
   for (auto running = s.running.begin(); running != s.running.end(); ++running) {
@@ -305,27 +439,37 @@ std::vector<TransferGroup::Ended> TransferGroup::WaitFor(int milliseconds) {
   State& s = *state_;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   s.StartWaiting();
-  while (s.ended.empty() && !s.running.empty()) {
+  while (s.ended.empty() && (!s.running.empty() || s.waitingCount > 0) && s.multi != nullptr) {
+    s.EndRetriesIfStopped();
     s.Run();
     if (!s.ended.empty()) {
       break;
     }
-    int pollMilliseconds = kPollMilliseconds;
+    const auto now = std::chrono::steady_clock::now();
+    long long pollMilliseconds = kPollMilliseconds;
     if (milliseconds >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          until - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
       if (left.count() <= 0) {
         break;
       }
-      pollMilliseconds = static_cast<int>(std::min<long long>(left.count(), kPollMilliseconds));
+      pollMilliseconds = std::min<long long>(left.count(), pollMilliseconds);
     }
-    curl_multi_poll(s.multi, nullptr, 0, pollMilliseconds, nullptr);
+    // Fetches that wait for their time (a pacer's turn, a retry) are started when it comes.
+    const std::optional<State::Clock::time_point> due = s.NextDue();
+    if (due) {
+      const auto toDue = std::chrono::duration_cast<std::chrono::milliseconds>(*due - now);
+      pollMilliseconds = std::clamp<long long>(toDue.count() + 1, 1, pollMilliseconds);
+    } else if (s.running.empty()) {
+      break;  // nothing under way and nothing that a time would start
+    }
+    curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(pollMilliseconds), nullptr);
   }
   return std::exchange(s.ended, {});
 }
 
 std::vector<TransferGroup::Ended> TransferGroup::Poll() {
   State& s = *state_;
+  s.EndRetriesIfStopped();
   s.StartWaiting();
   if (!s.running.empty()) {
     s.Run();

@@ -2,13 +2,16 @@
 // fetches that follow.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "web/fetch.h"
+#include "web/request_pacer.h"
 
 namespace kelvrane {
 
@@ -43,6 +46,21 @@ enum class FetchPriority {
   Spare,   // only on a connection that nothing else waits for (a text wanted later)
 };
 
+// How a fetch of a group treats its server beyond the address: the page the address was found
+// on, sent as Referer; and, for the item pages of a marketplace, the pacer whose interval its
+// start waits for, under its key.
+struct FetchCourtesy {
+  std::string referer;
+  std::shared_ptr<RequestPacer> pacer;  // null: the fetch starts as soon as a connection is free
+  std::string paceKey;
+};
+
+// An answer of 429 (too many requests) or 503 (unavailable) is fetched once more: after the
+// time its Retry-After header asks for (seconds or a date) when that is at most this long, or
+// after kRetryBackoff when it names no time. One that asks for longer is handed over as it came.
+inline constexpr std::chrono::seconds kLongestRetryWait{60};
+inline constexpr std::chrono::seconds kRetryBackoff{2};
+
 // Fetches as FetchChecked does, many at a time: each address is queued, started in the order
 // given as soon as the connection limits allow, and its answer handed over when it ends. At
 // most `limits.total` answers are under way at once; a server that stalls holds up only the
@@ -69,7 +87,11 @@ class TransferGroup {
   // With a spill, a body past kSpillBytes goes to it as it arrives (FetchResult::spilledBytes).
   Ticket Add(std::string_view address, FetchPriority priority = FetchPriority::InTurn,
              RequestCookies cookies = RequestCookies::Sent, BodyKind kind = BodyKind::Text,
-             BodySpill spill = {});
+             BodySpill spill = {}, FetchCourtesy courtesy = {});
+
+  // Once `stop` holds (停止, Ctrl-C), a fetch that waits to be asked again after 429 or 503 waits
+  // no longer: it ends with the answer it had.
+  void EndWaitsWhen(std::function<bool()> stop);
 
   // A fetch that still waits moves to the end of the fetches sent ahead; one under way or
   // ended stays as it is.
@@ -79,7 +101,8 @@ class TransferGroup {
   void Cancel(Ticket ticket);
 
   // Runs the fetches until at least one has ended and gives every one that has. Empty only
-  // when nothing is queued or under way.
+  // when nothing is queued or under way. Fetches whose start waits for their pacer or for a
+  // retry are waited for too.
   std::vector<Ended> Wait();
   // As Wait, but gives up waiting after about `milliseconds` (then often empty).
   std::vector<Ended> WaitFor(int milliseconds);

@@ -590,7 +590,7 @@ TEST_F(CliTest, FailuresAreReportedOnStderrAndExitWithThree) {
        false,
        3,
        {"未能下载：" + shop_.Url("/c/login.htm?id=7") +
-        "（登录或验证页面：请用 --cookies 导入浏览器导出的cookies.txt）"}},
+        "（需要登录：请用 --cookies 导入浏览器导出的cookies.txt）"}},
       {"a page without an item",
        {shop_.Url("/c/shop.htm?id=8")},
        "",
@@ -684,7 +684,8 @@ TEST_F(CliTest, ControlBytesNeverReachTheTerminal) {
 
 TEST_F(CliTest, HelpDocumentsTheExitStatusForFailures) {
   const CliRun run = RunCli(folder_, {"--help"});
-  EXPECT_NE(run.out.find("登录或验证页面"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("需要登录"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("需要验证"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("页面中没有宝贝"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("3 when no address was rejected but a job finished with failures"),
             std::string::npos)

@@ -425,13 +425,13 @@ TEST_F(HarvestJobTest, ItemPageThatFailsSaysWhy) {
   const std::vector<Case> cases = {
       {"not found", 404, "<html>404</html>", FailureKind::PageNotLoaded, "HTTP 404", phaseFolders},
       {"unreachable", 0, "", FailureKind::PageNotLoaded, "网络错误", phaseFolders},
-      {"login form", 200, login, FailureKind::LoginPage, "登录或验证页面", {}},
+      {"login form", 200, login, FailureKind::LoginPage, "需要登录", {}},
       {"slider check",
        200,
        "<script>location.href='{{BASE}}/_____tmd_____/punish?x5secdata=1'</script>"
        "<img src=\"{{BASE}}/img/main1.jpg\">",
        FailureKind::LoginPage,
-       "登录或验证页面",
+       "需要验证",
        {}},
       {"no item", 200, "<html><body>店铺首页</body></html>", FailureKind::NoItem, "页面中没有宝贝",
        phaseFolders},

@@ -10,6 +10,21 @@ MockMarketplace::MockMarketplace() {
   server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     std::unique_lock lock(mutex_);
     requests_.push_back(request.target);
+    arrivals_.push_back({request.target, request.get_header_value("User-Agent"),
+                         request.get_header_value("Accept-Language"),
+                         request.get_header_value("Referer"), request.has_header("Cookie"),
+                         std::chrono::steady_clock::now()});
+    if (const auto once = onceAnswers_.find(request.target);
+        once != onceAnswers_.end() && !once->second.empty()) {
+      const OnceAnswer answer = std::move(once->second.front());
+      once->second.pop_front();
+      response.status = answer.status;
+      if (!answer.header.empty()) {
+        response.set_header(answer.header, answer.value);
+      }
+      response.set_content(answer.body, "text/html");
+      return;
+    }
     const auto found = answers_.find(request.target);
     if (found == answers_.end()) {
       response.status = 404;
@@ -56,6 +71,13 @@ void MockMarketplace::ServePictureLate(std::string_view target, int delayMs) {
   answers_[std::string(target)] = Answer{PictureBytes(target), 200, "image/jpeg", delayMs};
 }
 
+void MockMarketplace::ServeOnce(std::string_view target, int status, std::string header,
+                                std::string value, std::string body) {
+  std::lock_guard lock(mutex_);
+  onceAnswers_[std::string(target)].push_back(
+      OnceAnswer{status, std::move(header), std::move(value), std::move(body)});
+}
+
 void MockMarketplace::Remove(std::string_view target) {
   std::lock_guard lock(mutex_);
   if (const auto found = answers_.find(target); found != answers_.end()) {
@@ -89,6 +111,12 @@ int MockMarketplace::RequestCount(std::string_view target) const {
 void MockMarketplace::ClearRequests() {
   std::lock_guard lock(mutex_);
   requests_.clear();
+  arrivals_.clear();
+}
+
+std::vector<MockMarketplace::Arrival> MockMarketplace::Arrivals() const {
+  std::lock_guard lock(mutex_);
+  return arrivals_;
 }
 
 }  // namespace kelvrane::test

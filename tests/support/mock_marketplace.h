@@ -3,6 +3,8 @@
 // a record of the targets asked for. Bodies may be changed while it serves.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,6 +37,11 @@ class MockMarketplace {
   // As ServePicture, after a wait of `delayMs`; when the answer goes out, "answered " + target
   // joins the requests, so that they show what was asked for while it was held.
   void ServePictureLate(std::string_view target, int delayMs);
+  // Answers the next GET of `target` (before what Serve registered) with `status` and the
+  // header `header`: `value` (Retry-After: 2, Location: ...), with a small body. Several
+  // such answers go out in the order given.
+  void ServeOnce(std::string_view target, int status, std::string header = {},
+                 std::string value = {}, std::string body = "<html>busy</html>");
   // Forgets `target`: it is answered with 404 again.
   void Remove(std::string_view target);
 
@@ -49,6 +56,17 @@ class MockMarketplace {
   int RequestCount(std::string_view target) const;
   void ClearRequests();
 
+  // Every request as it arrived: its target, the headers that tell who asked, and when.
+  struct Arrival {
+    std::string target;
+    std::string agent;           // User-Agent
+    std::string acceptLanguage;  // Accept-Language
+    std::string referer;         // Referer
+    bool cookie = false;         // a Cookie header came
+    std::chrono::steady_clock::time_point when;
+  };
+  std::vector<Arrival> Arrivals() const;
+
  private:
   struct Answer {
     std::string body;
@@ -57,9 +75,18 @@ class MockMarketplace {
     int delayMs = 0;
   };
 
+  struct OnceAnswer {
+    int status = 0;
+    std::string header;
+    std::string value;
+    std::string body;
+  };
+
   mutable std::mutex mutex_;
   std::map<std::string, Answer, std::less<>> answers_;
+  std::map<std::string, std::deque<OnceAnswer>, std::less<>> onceAnswers_;
   std::vector<std::string> requests_;
+  std::vector<Arrival> arrivals_;
   LoopbackServer server_;
 };
 

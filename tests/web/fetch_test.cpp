@@ -13,6 +13,7 @@
 
 #include "base/codepage.h"
 #include "base/convert.h"
+#include "settings.h"
 #include "support/loopback_server.h"
 #include "web/raw_listener.h"
 #include "web/untrusted_server.h"
@@ -205,19 +206,30 @@ TEST_F(FetchTest, ManyThreadsFetchAtOnce) {
   EXPECT_EQ(good, 12);
 }
 
-// HTTP/1.1, so that connections can stay open for the fetches that follow.
+// HTTP/1.1, so that connections can stay open for the fetches that follow; the marketplaces
+// are asked as a browser asks them, the maker's server as the program always asked it.
 TEST(FetchRequestTest, RequestGoesOutAsHttp11WithTheBrowserAgent) {
-  RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  EXPECT_EQ(FetchBytes(listener.Url("/item.htm?id=1")).str(), "ok");
-  ASSERT_EQ(listener.requests().size(), 1u);
-  EXPECT_EQ(listener.requests()[0],
-            "GET /item.htm?id=1 HTTP/1.1\r\n"
-            "Host: 127.0.0.1:" +
-                std::to_string(listener.port()) +
-                "\r\n"
-                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"
-                "Accept: */*\r\n"
-                "\r\n");
+  struct Case {
+    RequestAgent agent;
+    std::string headers;
+  };
+  const Case cases[] = {
+      {RequestAgent::Browser, "User-Agent: " + std::string(settings::kBrowserAgent) +
+                                  "\r\nAccept: */*\r\nAccept-Language: zh-CN,zh;q=0.9\r\n"},
+      {RequestAgent::Program,
+       "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\nAccept: */*\r\n"},
+  };
+  for (const Case& c : cases) {
+    RawListener listener("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    EXPECT_EQ(FetchChecked(listener.Url("/item.htm?id=1"), kDefaultFetchLimits,
+                           RequestCookies::Sent, BodyKind::Text, c.agent)
+                  .body.str(),
+              "ok");
+    ASSERT_EQ(listener.requests().size(), 1u);
+    EXPECT_EQ(listener.requests()[0],
+              "GET /item.htm?id=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(listener.port()) +
+                  "\r\n" + c.headers + "\r\n");
+  }
 }
 
 TEST(FetchRequestTest, SchemeIsAcceptedInAnyLetterCase) {
