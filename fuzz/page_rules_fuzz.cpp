@@ -60,6 +60,42 @@ std::string ReadAll(const fs::path& path) {
   return all.str();
 }
 
+// 宝贝规格.csv as the file system names it (UTF-8 on Linux).
+constexpr std::string_view kSkuTableName = "宝贝规格.csv";
+
+// Only the description (26) and the picture field (37) carry page text as it is; the SKU
+// fields hold their entries, and no title starts like a formula.
+void CheckRowFields(const std::vector<std::string>& row) {
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i == 25 || i == 36) {
+      continue;
+    }
+    for (char c : row[i]) {
+      fuzz::Check(static_cast<unsigned char>(c) >= 0x20, "no line break or control character",
+                  row[i]);
+    }
+  }
+  fuzz::Check(row[0].empty() || std::string_view("=+-@").find(row[0][0]) == std::string_view::npos,
+              "no title starts like a formula", row[0]);
+  fuzz::Check(row[27] == "0:0" || row[27].ends_with(";"), "宝贝属性 is pairs or 0:0", row[27]);
+  for (std::size_t field : {std::size_t{27}, std::size_t{38}, std::size_t{42}}) {
+    fuzz::Check(row[field].find('<') == std::string::npos, "no markup in the SKU fields",
+                row[field]);
+  }
+}
+
+// The SKU table reads back as CSV, every line as many fields as its header.
+void CheckSkuTable(const std::string& file) {
+  const test::CsvRecords read = test::ReadCsv(file);
+  fuzz::Check(read.wellFormed, "the SKU table is well-formed", file);
+  fuzz::Check(read.records.size() >= 2, "the SKU table holds a header and a SKU", file);
+  for (const std::vector<std::string>& line : read.records) {
+    fuzz::Check(line.size() == read.records[0].size(), "every SKU line as wide as the header",
+                file);
+  }
+  fuzz::Check(read.records.size() <= 1001, "at most 1,000 SKUs", file);
+}
+
 void CheckWhatWasWritten(const fs::path& save) {
   for (const fs::directory_entry& entry : fs::directory_iterator(Root())) {
     fuzz::Check(entry.path() == save, "nothing is written beside the save folder",
@@ -68,6 +104,10 @@ void CheckWhatWasWritten(const fs::path& save) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(save)) {
     fuzz::Check(!entry.is_symlink(), "no link is made", entry.path().string());
     const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name == kSkuTableName) {
+      CheckSkuTable(ReadAll(entry.path()));
+      continue;
+    }
     if (!entry.is_regular_file() || name.size() < 7 || name.substr(name.size() - 7) != "csv.csv") {
       continue;
     }
@@ -77,6 +117,7 @@ void CheckWhatWasWritten(const fs::path& save) {
     fuzz::Check(read.records.size() == 2, "the CSV file holds its header and one row", file);
     fuzz::Check(read.records[0].size() == 46, "the header names 46 columns", file);
     fuzz::Check(read.records[1].size() == 43, "the row holds 43 fields", file);
+    CheckRowFields(read.records[1]);
   }
 }
 

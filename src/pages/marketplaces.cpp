@@ -38,8 +38,11 @@ constexpr ThumbnailList kAlibabaThumbnails[] = {
      .freshPackageFolder = true},
 };
 
-// The gallery of 淘宝 and 天猫 item pages.
-constexpr PictureList kTaobaoPictureLists[] = {{.list = {"id=\"J_UlThumb\"", "</ul>"}}};
+// The gallery of 淘宝 and 天猫 item pages; the "images" of the item in the data of the mobile
+// pages and of the page app (compact JSON, or written out with a blank after the colon).
+constexpr PictureList kTaobaoPictureLists[] = {{.list = {"id=\"J_UlThumb\"", "</ul>"}},
+                                               {.list = {"\"images\":[", "]"}},
+                                               {.list = {"\"images\": [", "]"}}};
 // The gallery (thumbnails and their data-imgs JSON) and the gallery's JSON in a script.
 constexpr PictureList kAlibabaPictureLists[] = {{.list = {"nav nav-tabs fd-clr", "</ul>"}},
                                                 {.list = {"\"offerImgList\":[", "]"}}};
@@ -500,7 +503,8 @@ constexpr const Marketplace* kSuffixOrder[] = {&kTaobao, &kTmall, &kAlibaba1688}
 constexpr const ThumbnailList* kThumbnailOrder[] = {&kTaobaoThumbnails[0], &kTaobaoThumbnails[1],
                                                     &kAlibabaThumbnails[0]};
 constexpr const PictureList* kPictureListOrder[] = {
-    &kTaobaoPictureLists[0], &kAlibabaPictureLists[0], &kAlibabaPictureLists[1]};
+    &kTaobaoPictureLists[0], &kAlibabaPictureLists[0], &kAlibabaPictureLists[1],
+    &kTaobaoPictureLists[1], &kTaobaoPictureLists[2]};
 
 }  // namespace
 

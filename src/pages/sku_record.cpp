@@ -409,13 +409,14 @@ std::optional<Text> PlainName(std::string_view name) {
   if (name.find_first_of("<>") != std::string_view::npos) {
     return std::nullopt;
   }
-  Text plain = MarkupText(name);
+  // A double quote goes, as the old name markers have it: "20"码 is 20码.
+  Text plain = TextReplace(MarkupText(name), "\"");
   if (plain.empty()) {
     return std::nullopt;
   }
   for (char c : plain) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '<' || c == '>' || c == ';' || c == '"') {
+    if (byte < 0x20 || byte == 0x7F || c == '<' || c == '>' || c == ';') {
       return std::nullopt;
     }
   }

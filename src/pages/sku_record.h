@@ -47,8 +47,8 @@ struct SkuRecord {
 
 SkuRecord ReadSkuRecord(std::string_view pageText, PageKind kind);
 
-// A name as the CSV takes it: references decoded, blanks collapsed; nothing when it holds
-// markup, a control character, or a separator of the SKU fields (";", ":" is kept).
+// A name as the CSV takes it: references decoded, blanks collapsed, double quotes dropped;
+// nothing when it holds markup, a control character, or the SKU fields' separator ";".
 std::optional<Text> PlainName(std::string_view name);
 
 // A price as the CSV takes it: a decimal number above 0 with at most two decimals shown

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "page_fixture.h"
 
 namespace kelvrane {
 namespace {
@@ -129,6 +130,27 @@ TEST(SkuRecordTest, OutsideInputGivesWellFormedFields) {
   for (const BadCase& c : cases) {
     const SkuRecord record = ReadSkuRecord(PhasesText("skuMap:" + c.map), PageKind::Taobao);
     EXPECT_EQ(SaleCombinationsField(record, "1000", "50.00"), c.combinations) << c.description;
+  }
+}
+
+// A page of every kind of bad SKU data (fixtures/sku_outside_input.html, a seed of the page
+// rules' fuzz target too): the first form that gives a SKU is read, and what it cannot use is
+// left out.
+TEST(SkuRecordTest, APageOfBadSkuDataGivesBoundedFields) {
+  const Text page = test::FixturePageText("sku_outside_input.html");
+  const SkuRecord record = ReadSkuRecord(page, PageKind::Taobao);
+  // skuBase: a path with a piece that is no pair is no SKU, "Infinity" no price, eleven digits
+  // no stock, a name with a control character no name.
+  EXPECT_EQ(PropertyValuesField(record), "20509:3;");
+  EXPECT_EQ(SaleCombinationsField(record, "1000", "50.00"), "50.00:1000::20509:3;");
+  EXPECT_EQ(PropertyAliasesField(record), "20509:3:M L;");
+  EXPECT_EQ(record.properties.at(0).name, "");
+  for (PageKind kind : {PageKind::Tmall, PageKind::Taobao, PageKind::Alibaba1688}) {
+    const SkuRecord read = ReadSkuRecord(page, kind);
+    for (const Text& field : {PropertyValuesField(read), SaleCombinationsField(read, "1000", ""),
+                              PropertyAliasesField(read)}) {
+      EXPECT_EQ(field.find_first_of("<>\r\n\t"), Text::npos) << field;
+    }
   }
 }
 

@@ -89,20 +89,15 @@ ItemFacts GatherFacts(HarvestContext& context) {
     LogLine(context, TextJoin({Gbk("规格超过"), std::to_string(kMostSkus), Gbk("个，未写入："),
                                std::to_string(facts.skus.leftOut), Gbk("个")}));
   }
-  // The old markers' reading comes first where it is well-formed: every value a pid:vid pair,
-  // every name plain text, every combination's price and stock numbers, no more SKUs than
-  // the cap.
-  PropertyFacts marked = ReadProperties(page);
+  // The values and their names come from the record, whose <li data-value> reading takes the
+  // old markers within each value's own element: the old reading ran the last value on into
+  // the amount buttons (减1, 请输入购买量). The old combinations come first where they are
+  // well-formed (every price and stock a number) and within the cap.
+  row.propertyValues = PropertyValuesField(facts.skus);
+  row.aliases = PropertyAliasesField(facts.skus);
   const Text markedCombinations = SaleCombinations(page);
-  const auto wellFormed = [](Text ItemRow::*fact, const Text& text) {
-    return !text.empty() && text != "0:0" && HasItsForm(fact, text);
-  };
-  row.propertyValues = wellFormed(&ItemRow::propertyValues, marked.values)
-                           ? std::move(marked.values)
-                           : PropertyValuesField(facts.skus);
-  row.aliases = wellFormed(&ItemRow::aliases, marked.aliases) ? std::move(marked.aliases)
-                                                              : PropertyAliasesField(facts.skus);
-  row.combinations = wellFormed(&ItemRow::combinations, markedCombinations) &&
+  row.combinations = !markedCombinations.empty() &&
+                             HasItsForm(&ItemRow::combinations, markedCombinations) &&
                              CombinationCount(markedCombinations) <= kMostSkus
                          ? markedCombinations
                          : SaleCombinationsField(facts.skus, kDefaultQuantity, row.price);
@@ -116,7 +111,7 @@ ItemFacts GatherFacts(HarvestContext& context) {
       }
     }
   } else {
-    facts.propertyPictures = std::move(marked.pictures);
+    facts.propertyPictures = ReadProperties(page).pictures;
   }
   row.brandAndModel = BrandAndModel(page);
   return facts;

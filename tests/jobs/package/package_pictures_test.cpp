@@ -221,6 +221,17 @@ TEST_F(PackagePicturesTest, MainPicturesFromTodaysGalleries) {
        "\"x\":\"https://i.test/p.png\"};</script>",
        {"https://i.test/b.jpg", "https://i.test/a.jpg"},
        b + ":0:0:|;" + a + ":0:1:|;"},
+      {"the item's images in the page app's data",
+       "https://item.taobao.com/item.htm?id=1",
+       "{\"item\":{\"images\":[\"https://i.test/b.jpg\",\"https://i.test/a.jpg\"],"
+       "\"title\":\"x\"}}",
+       {"https://i.test/b.jpg", "https://i.test/a.jpg"},
+       b + ":0:0:|;" + a + ":0:1:|;"},
+      {"the item's images in a mobile page's data, written out",
+       "https://detail.m.tmall.com/item.htm?id=1",
+       "\"item\": {\n  \"images\": [\"//i.test/a.jpg\",\n    \"//i.test/b.jpg\"]}",
+       {"https://i.test/a.jpg", "https://i.test/b.jpg"},
+       a + ":0:0:|;" + b + ":0:1:|;"},
       {"a list without pictures, then the next form",
        "https://detail.1688.com/offer/1.html",
        "<ul class=\"nav nav-tabs fd-clr\"><li><a href=\"https://i.test/\">x</a></li></ul>"
