@@ -181,6 +181,10 @@ TEST(FactFormsTest, TitlesWithoutSuffixMarkupOrPlaceholders) {
        "<title>淘宝网 - 同款-淘宝网</title>", "淘宝网 - 同款"},
       {"<title> first on 淘宝", PageKind::Taobao,
        "<title>页面标题-淘宝网</title> g_config = { title: 'x' }", "页面标题"},
+      {"the item's title of a mobile page's data, not an evaluation's", PageKind::Tmall,
+       "{\"evaluates\": [{\"title\": \"宝贝描述\"}], \"item\": {\"itemId\": 5, \"title\": \"裙 "
+       "884445-500\"}}",
+       "裙 884445-500"},
       {"g_config when the <title> is empty", PageKind::Taobao,
        "<title></title> g_config = { title: '\\u676f-\\u5b50' }", "杯-子"},
       {"a title outside g_config is not read", PageKind::Taobao, "var t = { title: 'x' }", ""},
@@ -208,6 +212,9 @@ TEST(FactFormsTest, CategoriesAreDigits) {
        "201778401"},
       {"a cid of letters is none", PageKind::Taobao, "g_config = { cid: 'abc' }", ""},
       {"1688 pages: 0", PageKind::Alibaba1688, R"({"categoryId":"5"})", "0"},
+      {"the item's categoryId of a mobile page's data", PageKind::Tmall,
+       "var _DATA_Detail = {\"item\": {\"categoryId\": \"50010850\", \"rootCategoryId\": \"16\"}}",
+       "50010850"},
   };
   for (const FactCase& c : cases) {
     EXPECT_EQ(ItemCategoryAndShop(Gbk(c.page), c.kind).category, Gbk(c.expected)) << c.description;
@@ -235,6 +242,9 @@ TEST(FactFormsTest, PlacesAreNamesNeverMarkup) {
        "<span class=\"delivery-addr\">浙江 义乌</span><span class=\"disc\">广东 深圳</span>",
        "浙江/义乌"},
       {"天猫's region", PageKind::Tmall, "region\" value=\"广东深圳\"", "广东/深圳"},
+      {"a mobile page's delivery from, after an empty copy", PageKind::Tmall,
+       "{\"delivery\": {\"from\": null}} {\"delivery\": {\"areaId\": 1, \"from\": \"广东东莞\"}}",
+       "广东/东莞"},
       {"a location that names its 省 and 市", PageKind::Alibaba1688,
        "<span class=\"delivery-addr\">浙江省 金华市</span>", "浙江/金华"},
       {"a location that names its 市", PageKind::Tmall, "region\" value=\"浙江金华市\"",
