@@ -1,10 +1,13 @@
 #include "cli/batch_summary.h"
 
+#include <algorithm>
+
 #include "base/clock.h"
 #include "base/codepage.h"
 #include "cli/status_line.h"
 #include "cli/terminal_text.h"
 #include "jobs/job_folder.h"
+#include "jobs/verification_pause.h"
 
 namespace kelvrane::cli {
 
@@ -22,6 +25,14 @@ std::string SummaryText(const BatchTally& tally) {
     text += "，不是网址" + std::to_string(tally.rejected) + "项";
   }
   text += "\n";
+  if (!tally.askedForVerification.empty()) {
+    std::string names;
+    for (const std::string& name : tally.askedForVerification) {
+      names += (names.empty() ? "" : "、") + TerminalText(name);
+    }
+    text += names + "要求验证或登录：" + std::to_string(tally.notTried) +
+            "项未尝试，已与遇到验证的一项一起写入失败列表\n";
+  }
   if (tally.interrupted) {
     text += "已中断：";
     if (tally.notStarted > 0) {
@@ -62,6 +73,7 @@ void JobCount::Observe(const StateChange& change) {
   if (change.what == Changed::JobEnd) {
     files_ = change.filesWritten;
     failures_ = static_cast<std::int64_t>(change.failures.size());
+    askedForVerification_ = std::ranges::any_of(change.failures, AsksForVerification);
   }
 }
 
@@ -69,6 +81,7 @@ void JobCount::Reset() {
   const std::lock_guard lock(mutex_);
   files_ = 0;
   failures_ = 0;
+  askedForVerification_ = false;
 }
 
 std::int64_t JobCount::files() const {
@@ -79,6 +92,11 @@ std::int64_t JobCount::files() const {
 std::int64_t JobCount::failures() const {
   const std::lock_guard lock(mutex_);
   return failures_;
+}
+
+bool JobCount::askedForVerification() const {
+  const std::lock_guard lock(mutex_);
+  return askedForVerification_;
 }
 
 }  // namespace kelvrane::cli

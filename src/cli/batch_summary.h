@@ -19,6 +19,10 @@ struct BatchTally {
   std::int64_t rejected = 0;  // addresses rejected and lines that are no address
   // UTF-8 as given: the addresses of the items that had failures, in batch order.
   std::vector<std::string> failedAddresses;
+  // Items not tried because their marketplace had asked for verification earlier in the run,
+  // and the names of the marketplaces that asked, in the order they asked (UTF-8).
+  std::int64_t notTried = 0;
+  std::vector<std::string> askedForVerification;
   bool interrupted = false;
   std::int64_t notStarted = 0;  // after an interrupt: the items that did not start
   std::string firstNotStarted;  // where they begin: the address and where it stands
@@ -39,11 +43,14 @@ class JobCount {
   void Reset();
   std::int64_t files() const;
   std::int64_t failures() const;
+  // Whether the job's marketplace asked for verification (AsksForVerification).
+  bool askedForVerification() const;
 
  private:
   mutable std::mutex mutex_;  // jobs write into the state from their fetching threads
   std::int64_t files_ = 0;
   std::int64_t failures_ = 0;
+  bool askedForVerification_ = false;
 };
 
 }  // namespace kelvrane::cli

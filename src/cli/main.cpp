@@ -2,6 +2,7 @@
 // against a console view of the window state.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "jobs/item_look_ahead.h"
 #include "jobs/job_settings.h"
 #include "jobs/launcher.h"
+#include "jobs/verification_pause.h"
 #include "jobs/window_state.h"
 #include "web/fetch.h"
 
@@ -301,8 +304,10 @@ std::int64_t BatchSize(const cli::Options& options, bool terminal) {
 // What the batch did, for the summary and the --failed file.
 struct BatchOutcome {
   cli::BatchTally tally;
-  std::vector<std::string> notDone;  // after an interrupt, for the --failed file
-  std::string readProblem;           // why an address file broke off part-way
+  // Not tried for a marketplace that asked for verification, and after an interrupt: for the
+  // --failed file.
+  std::vector<std::string> notDone;
+  std::string readProblem;  // why an address file broke off part-way
 };
 
 // After an interrupt the rest of the list is read only to count it and, for the --failed file,
@@ -323,9 +328,47 @@ void CountNotStarted(const BatchItem& item, const cli::Options& options, BatchOu
   }
 }
 
+// The marketplaces that asked for verification in this run, and what is done about it.
+struct Verification {
+  VerificationPause pause;
+  ItemLookAhead* lookAhead = nullptr;
+};
+
+// An item whose marketplace asked for verification earlier is not tried: it goes into the
+// --failed file with the one that met the check.
+bool SkipForVerification(const BatchItem& item, const cli::Options& options,
+                         const Verification& verification, BatchOutcome& outcome) {
+  if (!verification.pause.Paused(item.boxText)) {
+    return false;
+  }
+  ++outcome.tally.items;
+  ++outcome.tally.notTried;
+  if (!options.failedFile.empty()) {
+    outcome.notDone.push_back(item.line.text);
+  }
+  return true;
+}
+
+// After a job whose marketplace asked for verification: says once what happened and what to do,
+// and asks that marketplace for nothing more in this run.
+void PauseForVerification(const BatchItem& item, const Console& console, Verification& verification,
+                          cli::BatchTally& tally) {
+  if (!console.jobCount->askedForVerification()) {
+    return;
+  }
+  if (const std::optional<VerificationScope> scope = verification.pause.Pause(item.boxText)) {
+    console.view->Message(CliPauseLine(*scope));
+    tally.askedForVerification.push_back(scope->name);
+    if (verification.lookAhead != nullptr) {
+      verification.lookAhead->DropScope(scope->key);
+    }
+  }
+}
+
 // One item as one press of the download button, counted into the tally.
 void RunItem(const BatchItem& item, std::int64_t total, WindowState& state,
-             DownloadLauncher& launcher, const Console& console, cli::BatchTally& tally) {
+             DownloadLauncher& launcher, const Console& console, Verification& verification,
+             cli::BatchTally& tally) {
   ++tally.items;
   if (item.line.kind == cli::LineKind::NotAnAddress) {
     console.view->Message(item.where + "不是网址，已跳过：" +
@@ -347,6 +390,7 @@ void RunItem(const BatchItem& item, std::int64_t total, WindowState& state,
   if (console.jobCount->failures() > 0) {
     tally.failedAddresses.push_back(address);
   }
+  PauseForVerification(item, console, verification, tally);
   // The log boxes have been printed; nothing reads them again, and a long batch would
   // otherwise keep every address it met.
   state.SetText(TextControl::编辑框3, {});
@@ -358,15 +402,18 @@ void RunItem(const BatchItem& item, std::int64_t total, WindowState& state,
 BatchOutcome RunBatch(WindowState& state, const JobSettings& settings, const cli::Options& options,
                       std::vector<cli::AddressFile>& listFiles, const Console& console) {
   const std::int64_t total = BatchSize(options, console.terminal);
+  const cli::InterruptWatch interrupt;
   JobSettings batchSettings = settings;
+  // Ctrl-C ends a wait for a retry at once; the item in progress still runs to its end.
+  batchSettings.interrupted = [&interrupt] { return interrupt.Requested(); };
   if (options.itemsAhead > 0) {
-    batchSettings.lookAhead = std::make_shared<ItemLookAhead>(state, settings);
+    batchSettings.lookAhead = std::make_shared<ItemLookAhead>(state, batchSettings);
   }
   DownloadLauncher launcher(state, batchSettings, {}, [](std::function<void()> routine) {
     routine();
     return true;
   });
-  const cli::InterruptWatch interrupt;
+  Verification verification{VerificationPause(batchSettings), batchSettings.lookAhead.get()};
   BatchOutcome outcome;
   BatchItems listed(options.addresses, listFiles);
   ItemsAhead items(listed, static_cast<std::size_t>(options.itemsAhead),
@@ -375,8 +422,8 @@ BatchOutcome RunBatch(WindowState& state, const JobSettings& settings, const cli
   while (items.Next(item)) {
     if (interrupt.Requested()) {
       CountNotStarted(item, options, outcome);
-    } else {
-      RunItem(item, total, state, launcher, console, outcome.tally);
+    } else if (!SkipForVerification(item, options, verification, outcome)) {
+      RunItem(item, total, state, launcher, console, verification, outcome.tally);
     }
   }
   console.view->Finish();
@@ -434,6 +481,10 @@ int main(int argc, char** argv) {
   }
   JobSettings settings = DefaultJobSettings();
   settings.mainVideos = options.videos;
+  settings.itemPagePacer =
+      options.paceMilliseconds > 0
+          ? std::make_shared<RequestPacer>(std::chrono::milliseconds(options.paceMilliseconds))
+          : nullptr;
   if (const int status = LoadCookies(options, settings); status != kAllTaken) {
     return status;
   }

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,23 @@ constexpr OptionRow kOptions[] = {
        state.options.cookiesFile = value;
        return std::string();
      }},
+    {"--pace", "SECONDS", true,
+     "let at least SECONDS (default 1.5, with a little random extra) pass\n"
+     "between two item pages of one marketplace, as a person reading\n"
+     "one page after another would; 0 for no pause. Pictures,\n"
+     "descriptions and style sheets are not held back",
+     [](ParseState& state, const std::string& value) {
+       double seconds = -1;
+       const char* end = value.data() + value.size();
+       const auto [stop, error] = std::from_chars(value.data(), end, seconds);
+       if (value.empty() || error != std::errc() || stop != end || !(seconds >= 0) ||
+           seconds > kLongestPaceSeconds) {
+         return "--pace needs a number of seconds from 0 to " +
+                std::to_string(kLongestPaceSeconds) + ", not " + value;
+       }
+       state.options.paceMilliseconds = static_cast<long>(seconds * 1000 + 0.5);
+       return std::string();
+     }},
     {"--items-ahead", "N", true,
      "while an item's pictures download, fetch the pages and\n"
      "descriptions of the next N items (0 to 8, default 2); the items\n"
@@ -155,6 +173,13 @@ constexpr std::string_view kAfterOptions =
     "addresses of the items that had failures. Ctrl-C lets the item in progress end, starts\n"
     "no other and names in the summary what was not done; a second Ctrl-C ends at once.\n"
     "\n"
+    "Verification: once 淘宝, 天猫 or 1688 answers with its sign-in page, a slider check or a\n"
+    "deny answer (需要登录, 需要验证), no further item page of that marketplace is asked for in\n"
+    "the run; items of other sites go on. One line says what to do, the item that met the\n"
+    "check and every item of that marketplace not tried go into --failed, and the summary\n"
+    "counts them. An answer of 429 or 503 is asked again once, after its Retry-After (up to\n"
+    "60 seconds; Ctrl-C ends the wait) or after 2 seconds when it names no time.\n"
+    "\n"
     "Exit status:\n"
     "  0 when every address was taken and everything saved,\n"
     "  1 when an address was rejected for holding no \".\", when a line of an address file\n"
@@ -162,7 +187,8 @@ constexpr std::string_view kAfterOptions =
     "    or the --failed file could not be written, or when every cookie of the cookies file\n"
     "    for the marketplaces has expired (then nothing is fetched),\n"
     "  2 on a usage error (then nothing is fetched or written),\n"
-    "  3 when no address was rejected but a job finished with failures,\n"
+    "  3 when no address was rejected but a job finished with failures (a marketplace that\n"
+    "    asked for verification among them),\n"
     "  130 when Ctrl-C (or SIGTERM) stopped the batch.\n";
 
 bool ReadFile(const std::string& utf8Path, std::string& content) {

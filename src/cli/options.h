@@ -21,7 +21,12 @@ struct Options {
   std::vector<std::string> inputFiles;  // UTF-8 as given: the --input files, in order
   std::string failedFile;               // UTF-8 as given; empty: no --failed file
   int itemsAhead = 2;                   // items whose pages are fetched while one runs
+  // The least time between two item pages of one marketplace; 0: no pacing.
+  long paceMilliseconds = 1500;
 };
+
+// The longest pace that --pace takes, in seconds.
+inline constexpr int kLongestPaceSeconds = 60;
 
 // The most items that --items-ahead may fetch ahead.
 inline constexpr int kMostItemsAhead = 8;

@@ -7,6 +7,7 @@
 #include "jobs/job_fetcher.h"
 #include "jobs/launcher.h"
 #include "jobs/marketplace_hosts.h"
+#include "jobs/verification_pause.h"
 #include "pages/item_page_check.h"
 #include "pages/page_charset.h"
 
@@ -30,7 +31,9 @@ void ItemLookAhead::Add(std::string_view itemAddress) {
   Item& item = items_.emplace_back();
   item.serial = nextSerial_++;
   item.address = Text(itemAddress);
-  if (!IsSinglePictureAddress(itemAddress) && !settings_.fetch) {
+  item.scope = VerificationScopeOf(settings_, itemAddress).key;
+  if (!IsSinglePictureAddress(itemAddress) && !settings_.fetch &&
+      droppedScopes_.count(item.scope) == 0) {
     Fetch(item, itemAddress);
   }
 }
@@ -103,6 +106,32 @@ void ItemLookAhead::Arrived(TransferGroup::Ended ended) {
   }
 }
 
+void ItemLookAhead::Forget(Item& item) {
+  for (const auto& [address, entry] : item.texts) {
+    if (entry.ticket) {
+      ofTicket_.erase(*entry.ticket);
+      Group().Cancel(*entry.ticket);
+    }
+  }
+  item.texts.clear();
+}
+
+void ItemLookAhead::DropScope(const std::string& scopeKey) {
+  if (!items_.empty()) {
+    DropScopeAfter(scopeKey, items_.front().serial);
+  }
+  droppedScopes_.insert(scopeKey);
+}
+
+void ItemLookAhead::DropScopeAfter(const std::string& scopeKey, std::uint64_t serial) {
+  droppedScopes_.insert(scopeKey);
+  for (Item& item : items_) {
+    if (item.serial > serial && item.scope == scopeKey) {
+      Forget(item);
+    }
+  }
+}
+
 ItemLookAhead::Item* ItemLookAhead::Find(std::uint64_t serial) {
   for (Item& item : items_) {
     if (item.serial == serial) {
@@ -141,7 +170,10 @@ void ItemLookAhead::FetchDocuments(Item& item, const FetchResult& page) {
   }
   Text text = PageText(page);
   if (page.complete && ItemPageAsk(text, item.address, page.address, page.succeeded())) {
-    return;  // the job goes no further, and neither does the batch at that marketplace
+    // The job goes no further, and the batch asks that marketplace for nothing more; the
+    // answer stays for the item's own job.
+    DropScopeAfter(item.scope, item.serial);
+    return;
   }
   const Text pageText = PhasesPageText(std::move(text));
   std::size_t count = 0;

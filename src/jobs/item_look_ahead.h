@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,6 +56,14 @@ class ItemLookAhead {
   // A fetch of the group ended that the job driving the group did not ask for.
   void Arrived(TransferGroup::Ended ended);
 
+  // Ends and forgets what was fetched or is under way for the items queued behind the front one
+  // whose marketplace has asked for verification (VerificationScopeOf), and fetches nothing more
+  // for them: their jobs will not run in this batch. The look-ahead does so by itself when an
+  // item page it fetched is such an answer.
+  void DropScope(const std::string& scopeKey);
+  // Fetches for every marketplace again (the batch goes on after the seller verified).
+  void ResumeScopes() { droppedScopes_.clear(); }
+
  private:
   struct Entry {
     std::optional<TransferGroup::Ticket> ticket;
@@ -63,6 +72,7 @@ class ItemLookAhead {
   struct Item {
     std::uint64_t serial = 0;
     Text address;
+    std::string scope;                             // VerificationScopeOf(address).key
     std::unordered_map<std::string, Entry> texts;  // the page and its documents
   };
   struct Source {
@@ -75,6 +85,8 @@ class ItemLookAhead {
   Entry* FrontText(std::string_view address);
   void Fetch(Item& item, std::string_view address);
   void FetchDocuments(Item& item, const FetchResult& page);
+  void Forget(Item& item);
+  void DropScopeAfter(const std::string& scopeKey, std::uint64_t serial);
 
   const WindowState& state_;
   JobSettings settings_;
@@ -82,6 +94,7 @@ class ItemLookAhead {
   std::deque<Item> items_;
   std::uint64_t nextSerial_ = 1;
   std::unordered_map<TransferGroup::Ticket, Source> ofTicket_;
+  std::set<std::string> droppedScopes_;
 };
 
 }  // namespace kelvrane

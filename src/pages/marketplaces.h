@@ -168,6 +168,7 @@ struct ItemAddressRules {
 // pass its check (a slider, a punish page, a deny answer in JSON). A text that any block's
 // markers find is such an answer, whichever marketplace sent it (VerificationAnswer).
 struct VerificationMarkers {
+  std::string_view siteName;  // what the batch's message calls the marketplace (UTF-8)
   std::span<const std::string_view> signInHosts;  // an answer from there is its sign-in page
   std::span<const std::string_view> signInPaths;  // and so is one from an address with this path
   std::span<const std::string_view> signInPage;   // the sign-in form's fields

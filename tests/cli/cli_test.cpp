@@ -389,6 +389,112 @@ TEST_F(CliTest, SummaryNamesTheFailedItemsAndTheFailedFileRepeatsThem) {
   EXPECT_EQ(ReadAll(folder_ / "missing.png"), Pic("/p/missing.png"));
 }
 
+// A list whose fourth item page asks for verification: the rest of that marketplace is not
+// tried, in the --failed file with the fourth, and says so; another site's item goes on; status
+// 3. A busy answer with Retry-After is waited for and asked again, and the list goes through.
+TEST_F(CliTest, AMarketplaceThatAsksForVerificationIsNotAskedAgainInTheRun) {
+  struct Case {
+    const char* name;
+    int status;          // of the fourth item page's answer
+    std::string header;  // and its header, when it has one
+    std::string value;
+    std::string body;
+    bool pauses;
+    std::string reason;  // of the fourth item, when it pauses
+  };
+  const std::vector<Case> cases = {
+      {"slider page", 200, "", "", "<div id=\"nc_1_wrapper\"></div>", true, "需要验证"},
+      {"deny answer", 200, "", "", "{\"ret\":[\"RGV587_ERROR::SM\"],\"rgv587_flag\":\"sm\"}", true,
+       "需要验证"},
+      {"redirect to the sign-in page", 302, "Location", "/member/login.jhtml?redirectURL=x",
+       "<html><form id=\"login-form\"></form></html>", true, "需要登录"},
+      {"busy once", 429, "Retry-After", "2", "<html>busy</html>", false, ""},
+  };
+  MockMarketplace other;  // another site, on another host name
+  other.Serve("/o/item.htm?id=9", TextReplace(Fixture("item.html"), "{{BASE}}", shop_.Base()));
+  const std::string otherItem =
+      "http://localhost:" + other.Host().substr(other.Host().find(':') + 1) + "/o/item.htm?id=9";
+  const std::string page = TextReplace(Fixture("item.html"), "{{BASE}}", shop_.Base());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    shop_.ClearRequests();
+    other.ClearRequests();
+    std::vector<std::string> items;
+    for (int id = 1; id <= 6; ++id) {
+      const std::string target = "/v/item.htm?id=" + std::to_string(id);
+      shop_.Serve(target, page);
+      items.push_back(shop_.Url(target));
+    }
+    if (c.status == 302) {
+      shop_.ServeOnce("/v/item.htm?id=4", 302, c.header, shop_.Url(c.value));
+      shop_.Serve(c.value, c.body);
+    } else if (c.pauses) {
+      shop_.Serve("/v/item.htm?id=4", c.body, c.status);
+    } else {
+      shop_.ServeOnce("/v/item.htm?id=4", c.status, c.header, c.value, c.body);
+    }
+    std::ofstream list(folder_ / "list.txt", std::ios::binary);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      list << items[i] << "\n";
+      if (i == 4) {
+        list << otherItem << "\n";
+      }
+    }
+    list.close();
+    const CliRun run = RunCli(folder_, {"--no-csv", "--items-ahead", "0", "--input", "list.txt",
+                                        "--failed", "again.txt"});
+    for (const auto& arrival : shop_.Arrivals()) {
+      EXPECT_NE(arrival.agent.find("Chrome/"), std::string::npos) << arrival.target;
+    }
+    EXPECT_EQ(other.RequestCount("/o/item.htm?id=9"), 1);
+    if (!c.pauses) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(shop_.RequestCount("/v/item.htm?id=4"), 2);
+      EXPECT_EQ(shop_.RequestCount("/v/item.htm?id=6"), 1);
+      EXPECT_EQ(ReadAll(folder_ / "again.txt"), "");
+      continue;
+    }
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(shop_.RequestCount("/v/item.htm?id=5"), 0);
+    EXPECT_EQ(shop_.RequestCount("/v/item.htm?id=6"), 0);
+    EXPECT_NE(run.err.find("未能下载：" + items[3] + "（" + c.reason), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("127.0.0.1要求验证或登录，本次不再打开127.0.0.1的宝贝页面：在浏览器中"
+                           "打开127.0.0.1完成验证或登录，导出cookies.txt，然后用 --cookies 和 "
+                           "--input 失败列表 再运行"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("汇总：共7项，完成5项"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("127.0.0.1要求验证或登录：2项未尝试"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(folder_ / "again.txt"), items[3] + "\n" + items[4] + "\n" + items[5] + "\n");
+  }
+}
+
+// With items fetched ahead, the pause holds as well: the items behind the one that met the check
+// are not run and go into --failed.
+TEST_F(CliTest, TheLookAheadStopsAtAMarketplaceThatAsks) {
+  const std::string page = TextReplace(Fixture("item.html"), "{{BASE}}", shop_.Base());
+  std::ofstream list(folder_ / "list.txt", std::ios::binary);
+  std::vector<std::string> items;
+  for (int id = 1; id <= 5; ++id) {
+    const std::string target = "/w/item.htm?id=" + std::to_string(id);
+    shop_.Serve(target, id == 2 ? "<script>x5secdata='1'</script>" : page);
+    items.push_back(shop_.Url(target));
+    list << items.back() << "\n";
+  }
+  list.close();
+  const CliRun run = RunCli(folder_, {"--no-csv", "--input", "list.txt", "--failed", "again.txt"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(ReadAll(folder_ / "again.txt"),
+            items[1] + "\n" + items[2] + "\n" + items[3] + "\n" + items[4] + "\n");
+  // The items behind it were fetched ahead at most, never run: nothing of theirs was saved.
+  EXPECT_FALSE(fs::exists(folder_ / "3_Vantoq"));
+  EXPECT_EQ(shop_.RequestCount("/w/item.htm?id=5"), 0);
+  EXPECT_NE(run.err.find("3项未尝试"), std::string::npos) << run.err;
+}
+
 #ifndef _WIN32
 // What a terminal shows: the program runs with stderr on a pseudo-terminal of its own; stdout
 // goes to a file.

@@ -92,6 +92,14 @@ TEST(OptionsTest, OptionsSetWhatTheyName) {
   EXPECT_TRUE(cli::ParseCommandLine({"-h"}).options.help);
   EXPECT_EQ(cli::ParseCommandLine({"--items-ahead", "9", "a.test/1"}).error,
             "--items-ahead needs a whole number from 0 to 8, not 9");
+  for (const char* pace : {"-1", "61", "1,5", "abc", "nan", "2s"}) {
+    EXPECT_EQ(cli::ParseCommandLine({"--pace", pace, "a.test/1"}).error,
+              std::string("--pace needs a number of seconds from 0 to 60, not ") + pace)
+        << pace;
+  }
+  EXPECT_EQ(cli::ParseCommandLine({"--pace", "0.25", "a.test/1"}).options.paceMilliseconds, 250);
+  EXPECT_EQ(cli::ParseCommandLine({"--pace", "0", "a.test/1"}).options.paceMilliseconds, 0);
+  EXPECT_EQ(cli::ParseCommandLine({"a.test/1"}).options.paceMilliseconds, 1500);
   EXPECT_EQ(cli::ParseCommandLine({"--save-folder", "", "a.test/1"}).error,
             "--save-folder needs a non-empty value");
   EXPECT_EQ(cli::ParseCommandLine({"--bogus", "a.test/1"}).error, "unknown option --bogus");
