@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,11 +37,21 @@ std::map<TransferGroup::Ticket, FetchResult> RunDry(TransferGroup& group) {
 
 // An HTTP date `seconds` from now.
 std::string HttpDateIn(int seconds) {
-  const std::time_t when = std::time(nullptr) + seconds;
-  std::tm parts{};
-  gmtime_r(&when, &parts);
+  namespace chrono = std::chrono;
+  constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto when =
+      chrono::floor<chrono::seconds>(chrono::system_clock::now()) + chrono::seconds(seconds);
+  const auto day = chrono::floor<chrono::days>(when);
+  const chrono::year_month_day date(day);
+  const chrono::hh_mm_ss time(when - day);
   char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  std::snprintf(text, sizeof text, "%s, %02u %s %d %02d:%02d:%02d GMT",
+                kDays[chrono::weekday(day).c_encoding()], static_cast<unsigned>(date.day()),
+                kMonths[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return text;
 }
 
