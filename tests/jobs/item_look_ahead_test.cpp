@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -123,6 +124,48 @@ TEST_F(ItemLookAheadTest, JobWaitsForATextStillOnItsWay) {
     EXPECT_EQ(answer.body.view(), FillTemplate(Fixture("taobao_item.html"), shop_.Base()));
   }
   EXPECT_EQ(shop_.RequestCount("/item.htm?id=123&ns=1"), 1);
+}
+
+}  // namespace
+}  // namespace kelvrane::test
+
+namespace kelvrane::test {
+namespace {
+
+// The item pages fetched ahead keep their marketplace's pace, with documents named after them
+// carrying the item page as Referer; after a check page, nothing more of its marketplace is
+// fetched ahead, and what waited for it is dropped.
+TEST_F(ItemLookAheadTest, ItemPagesAheadKeepThePaceAndStopAtACheck) {
+  constexpr std::chrono::milliseconds kPace(600);
+  settings_.marketplaceDomains = {"127.0.0.1"};  // the loopback shop counts as a marketplace here
+  settings_.secureMarketplaceHosts = false;
+  settings_.itemPagePacer = std::make_shared<RequestPacer>(kPace);
+  const std::string page = FillTemplate(Fixture("taobao_item.html"), shop_.Base());
+  for (const char* target : {"/item.htm?id=1", "/item.htm?id=2", "/item.htm?id=4"}) {
+    shop_.Serve(target, page);
+  }
+  shop_.Serve("/item.htm?id=3", "<div id=\"nc_1_wrapper\"></div>");
+  ItemLookAhead ahead(state_, settings_);
+  for (const char* target : {"/item.htm?id=1", "/item.htm?id=2", "/item.htm?id=3"}) {
+    ahead.Add(Box(target));
+  }
+  RunDry(ahead);
+  ahead.Add(Box("/item.htm?id=4"));  // behind the check: not fetched
+  RunDry(ahead);
+  std::vector<MockMarketplace::Arrival> pages;
+  for (const auto& arrival : shop_.Arrivals()) {
+    if (arrival.target.starts_with("/item.htm")) {
+      pages.push_back(arrival);
+    } else {
+      EXPECT_EQ(arrival.referer.rfind(shop_.Url("/item.htm?id="), 0), 0u) << arrival.target;
+    }
+  }
+  ASSERT_EQ(pages.size(), 3u);
+  for (std::size_t i = 1; i < pages.size(); ++i) {
+    // The server sees each request a little after it starts.
+    EXPECT_GE(pages[i].when - pages[i - 1].when, kPace - std::chrono::milliseconds(250));
+  }
+  EXPECT_EQ(shop_.RequestCount("/item.htm?id=4"), 0);
 }
 
 }  // namespace
