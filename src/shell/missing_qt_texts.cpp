@@ -14,6 +14,8 @@ struct QtText {
 
 constexpr QtText kTexts[] = {
     {"QAbstractFileIconProvider", "Folder", "文件夹"},
+    // Windows' own name of the kind, which Qt uses there in place of "Folder".
+    {"QAbstractFileIconProvider", "File Folder", "文件夹"},
     {"QAbstractFileIconProvider", "Drive", "驱动器"},
     {"QAbstractFileIconProvider", "Unknown", "未知"},
 };

@@ -1,6 +1,6 @@
 // Chinese for the few texts of Qt that its installed Chinese translation lacks: the kinds that
-// the file dialogs show in their type column ("Folder", "Drive" ...), whose context was renamed
-// in Qt 6 and has no entry in the translation.
+// the file dialogs show in their type column ("Folder", on Windows "File Folder", "Drive" ...),
+// whose context was renamed in Qt 6 and has no entry in the translation.
 #pragma once
 
 #include <QTranslator>

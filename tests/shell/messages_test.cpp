@@ -71,6 +71,15 @@ class MessagesTest : public QObject {
   void fileDialogKindsAreChinese() {
     const QFileIconProvider provider;
     QCOMPARE(provider.type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
+    // Each platform's source text of those kinds, whichever this one uses.
+    const struct {
+      const char* source;
+      const char* chinese;
+    } kinds[] = {{"Folder", "文件夹"}, {"File Folder", "文件夹"}, {"Drive", "驱动器"}};
+    for (const auto& kind : kinds) {
+      QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", kind.source),
+               QString::fromUtf8(kind.chinese));
+    }
   }
 
   // A short message must not give a box so narrow that the title bar cuts the caption.
