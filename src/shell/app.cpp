@@ -1,7 +1,6 @@
 #include "shell/app.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSystemTrayIcon>
@@ -21,6 +20,7 @@
 #include "shell/main_window.h"
 #include "shell/missing_qt_texts.h"
 #include "shell/platform_hooks.h"
+#include "shell/program_font.h"
 #include "shell/single_instance.h"
 #include "shell/update_check.h"
 #include "web/web_client.h"
@@ -75,8 +75,8 @@ bool InstallQtTranslations(QCoreApplication& app) {
 }
 
 void UseProgramFont() {
-  const QString family = QStringLiteral("WenQuanYi Micro Hei");
-  if (QFontDatabase::families().contains(family)) {
+  const QString family = ProgramFontFamily();
+  if (!family.isEmpty()) {
     QFont font(family);
     font.setPointSize(9);
     QApplication::setFont(font);
@@ -84,13 +84,7 @@ void UseProgramFont() {
 }
 
 Text DefaultSaveFolder() {
-  const Text working = WorkingFolder();
-  // A program started from inside a RAR archive runs in the archiver's temporary folder, which
-  // is removed when the archiver closes: another folder is kept instead.
-  if (TextFind(working, "Rar$") > 0) {
-    return SaveFolderOutsideArchive();
-  }
-  return working;
+  return StartSaveFolder(WorkingFolder());
 }
 
 int RunProgram(int argc, char** argv) {

@@ -11,8 +11,7 @@ namespace kelvrane::shell {
 // leaves the process without running destructors that running workers might still use).
 int RunProgram(int argc, char** argv);
 
-// The save folder at start: the working folder, or SaveFolderOutsideArchive when the working
-// folder is an archiver's temporary folder ("Rar$" in its path).
+// The save folder at start: StartSaveFolder of the working folder.
 Text DefaultSaveFolder();
 
 // The program's Chinese font for every widget, when it is installed.

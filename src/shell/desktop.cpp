@@ -11,6 +11,7 @@
 
 #include "base/codepage.h"
 #include "base/files.h"
+#include "base/text.h"
 
 namespace kelvrane::shell {
 
@@ -58,8 +59,15 @@ bool DisplayAvailable() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-Text SaveFolderOutsideArchive() {
-  return Utf8ToGbk(QDir::homePath().toStdString());
+Text StartSaveFolder(const Text& working) {
+  if (TextFind(working, "Rar$") > 0) {
+    return Utf8ToGbk(QDir::homePath().toStdString());
+  }
+  return working;
+}
+
+QStringList ChineseFontNames() {
+  return {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("文泉驿微米黑")};
 }
 
 bool OpenOnDesktop(const Text& target) {

@@ -5,8 +5,11 @@
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "base/codepage.h"
 #include "base/files.h"
 #include "shell/desktop.h"
+#include "shell/start_folder.h"
 
 namespace kelvrane::shell {
 
@@ -22,8 +26,36 @@ bool DisplayAvailable() {
   return true;
 }
 
-Text SaveFolderOutsideArchive() {
-  return "c:\\";
+namespace {
+
+// A folder in its long form, as the file system names it: the temporary folder often comes in
+// its short 8.3 form (C:\Users\ADMINI~1\...), and a program may be started from either.
+Text LongFolder(const QString& folder) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  return Utf8ToGbk(
+      QDir::toNativeSeparators(canonical.isEmpty() ? folder : canonical).toStdString());
+}
+
+}  // namespace
+
+Text StartSaveFolder(const Text& working) {
+  const StartPlaces places{LongFolder(QCoreApplication::applicationDirPath()),
+                           LongFolder(QDir::tempPath())};
+  if (!UnfitStartFolder(working, places) &&
+      !UnfitStartFolder(LongFolder(QString::fromStdString(GbkToUtf8(working))), places)) {
+    return working;
+  }
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (pictures.isEmpty()) {
+    return {};
+  }
+  const QString folder = QDir(pictures).filePath(QStringLiteral("Kelvrane"));
+  QDir().mkpath(folder);
+  return Utf8ToGbk(QDir::toNativeSeparators(folder).toStdString());
+}
+
+QStringList ChineseFontNames() {
+  return {QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑")};
 }
 
 bool OpenOnDesktop(const Text& target) {

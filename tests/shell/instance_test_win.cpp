@@ -3,12 +3,17 @@
 // window. Also the default save folder.
 #include <windows.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "base/codepage.h"
 #include "base/data_folders.h"
 #include "instance_test_support.h"
 #include "shell/app.h"
@@ -128,8 +133,20 @@ class InstanceTest : public QObject {
       QCOMPARE(DefaultSaveFolder(), WorkingFolder());
       QVERIFY(DefaultSaveFolder().ends_with("\\tools"));
     }
-    const test::WorkingFolderChange change(folders.unpacked);
-    QCOMPARE(DefaultSaveFolder(), Text("c:\\"));
+    // Started where downloads would be lost or refused, the program saves into the seller's
+    // Pictures folder, made when missing.
+    const QString pictures = QDir::toNativeSeparators(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+            .filePath(QStringLiteral("Kelvrane")));
+    const std::filesystem::path programFolder =
+        test::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
+    for (const std::filesystem::path& start :
+         {folders.unpacked, programFolder, test::PathFromUtf8(QDir::tempPath().toStdString()),
+          std::filesystem::path("C:\\")}) {
+      const test::WorkingFolderChange change(start);
+      QCOMPARE(QString::fromStdString(GbkToUtf8(DefaultSaveFolder())), pictures);
+      QVERIFY(QFileInfo(pictures).isDir());
+    }
   }
 };
 
