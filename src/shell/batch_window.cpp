@@ -25,6 +25,7 @@
 #include "shell/artwork.h"
 #include "shell/gbk_paths.h"
 #include "shell/qt_text.h"
+#include "shell/window_fit.h"
 
 namespace kelvrane::shell {
 
@@ -137,6 +138,7 @@ BatchWindow::BatchWindow(WindowState& state, DownloadLauncher& launcher, PickFil
   layout->addWidget(progress_);
   layout->addWidget(note_);
   resize(760, 560);
+  KeepInsideScreenWhenShown(this);
 
   // A job's end reaches the batch on a job's thread; the batch goes on on this one.
   BatchRun::Post post = [](std::function<void()> routine) {

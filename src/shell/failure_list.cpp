@@ -8,6 +8,7 @@
 
 #include "base/codepage.h"
 #include "jobs/failure_notes.h"
+#include "shell/window_fit.h"
 
 namespace kelvrane::shell {
 
@@ -28,6 +29,7 @@ FailureList::FailureList(QWidget* parent) : QDialog(parent) {
   layout->addWidget(notes_);
   layout->addWidget(buttons);
   resize(640, 280);
+  KeepInsideScreenWhenShown(this);
 }
 
 void FailureList::ShowJobEnd(const std::vector<SaveFailure>& failures) {

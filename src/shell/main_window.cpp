@@ -34,9 +34,11 @@
 #include "shell/help.h"
 #include "shell/main_form.h"
 #include "shell/panel_tools.h"
+#include "shell/program_font.h"
 #include "shell/qt_text.h"
 #include "shell/survey.h"
 #include "shell/widgets.h"
+#include "shell/window_fit.h"
 #include "web/web_client.h"
 
 namespace kelvrane::shell {
@@ -163,7 +165,10 @@ void MainWindow::StyleControls() {
   }
   // The description: white, a 16-pixel Chinese font, its selection visible without the focus.
   SetBaseColour(html_, Qt::white);
-  QFont htmlFont(QStringLiteral("WenQuanYi Micro Hei"));
+  QFont htmlFont = html_->font();
+  if (const QString family = ProgramFontFamily(); !family.isEmpty()) {
+    htmlFont.setFamily(family);
+  }
   htmlFont.setPixelSize(16);
   html_->setFont(htmlFont);
   QPalette p = html_->palette();
@@ -331,8 +336,21 @@ void MainWindow::Centre() {
   if (!screen) {
     return;
   }
-  const QPoint centre = screen->availableGeometry().center();
-  move(centre.x() - kOuterWidth / 2, centre.y() - kOuterHeight / 2);
+  FitInto(screen->availableGeometry());
+}
+
+void MainWindow::FitInto(const QRect& area) {
+  // The description box's height in the whole form, whatever an earlier fit took from it.
+  const int wholeDescription = html_->height() + kClientHeight - height();
+  const int shrink = std::min(std::max(0, kOuterHeight - area.height()),
+                              std::max(0, wholeDescription - kLeastDescriptionHeight));
+  html_->resize(html_->width(), wholeDescription - shrink);
+  setFixedSize(kClientWidth, kClientHeight - shrink);
+  const QPoint centre = area.center();
+  const int outerHeight = kOuterHeight - shrink;
+  const QRect frame(centre.x() - kOuterWidth / 2, centre.y() - outerHeight / 2, kOuterWidth,
+                    outerHeight);
+  move(KeptInside(frame, area).topLeft());
 }
 
 void MainWindow::BringForward() {

@@ -42,6 +42,9 @@ inline constexpr int kOuterHeight = 706;
 inline constexpr int kClientWidth = kOuterWidth - 2 * 3;
 inline constexpr int kClientHeight = kOuterHeight - 2 * 3 - 26;
 
+// The height the description box keeps at least when the form is fitted to a small screen.
+inline constexpr int kLeastDescriptionHeight = 120;
+
 // Tray event codes: left button released, left double click, context menu.
 enum TrayCode { kTrayClick = 1, kTrayDoubleClick = 2, kTrayMenu = 3 };
 
@@ -79,8 +82,13 @@ class MainWindow : public QWidget {
   // The batch window, once "批量下载…" opened it; null before.
   BatchWindow* batchWindow() const { return batch_; }
 
-  // Places the window in the centre of its screen.
+  // Places the window in the centre of its screen's available area, by FitInto.
   void Centre();
+  // Places the window in the centre of `area` (a screen's available area). When the area is
+  // less high than the form, the description box, the form's one elastic part, gives up the
+  // height that is missing (down to kLeastDescriptionHeight), and the window lies inside the
+  // area, its title bar never above the area's top.
+  void FitInto(const QRect& area);
   // Shows the window, restores it when minimised, raises and activates it.
   void BringForward();
 

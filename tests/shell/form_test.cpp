@@ -19,8 +19,13 @@
 #include "jobs/address_box.h"
 #include "jobs/cookies_file.h"
 #include "shell/artwork.h"
+#include "shell/batch_window.h"
+#include "shell/desktop.h"
+#include "shell/failure_list.h"
 #include "shell/main_window.h"
+#include "shell/program_font.h"
 #include "shell/widgets.h"
+#include "shell/window_fit.h"
 #include "shell_test_support.h"
 #include "support/loopback_server.h"
 #include "web/fetch.h"
@@ -230,6 +235,76 @@ class FormTest : public QObject, public test::WindowUnderTest {
     QCOMPARE(TrayPicture().size(), QSize(48, 48));
   }
 
+  // On a screen less high than the form (1920 x 1080 at 150 %: 1280 x 680 available) the
+  // description box gives up the missing height and the title bar stays on the screen; every
+  // other control keeps its place. A screen that holds the form leaves it whole.
+  void formFitsTheAvailableArea() {
+    const struct {
+      const char* name;
+      QRect area;
+      int descriptionHeight;  // 280 in the whole form
+    } cases[] = {
+        {"large screen", QRect(0, 0, 1920, 1040), 280},
+        {"laptop at 150 %", QRect(0, 0, 1280, 680), 254},
+        {"taskbar at the top", QRect(0, 40, 1280, 680), 254},
+        {"tiny screen", QRect(0, 0, 1024, 400), kLeastDescriptionHeight},
+        {"large screen again", QRect(0, 0, 1920, 1040), 280},
+    };
+    const auto expected = ExpectedForm(window_->settings());
+    for (const auto& c : cases) {
+      window_->FitInto(c.area);
+      QWidget* description = Control("编辑框5");
+      QVERIFY2(description->height() == c.descriptionHeight, c.name);
+      const int shrink = 280 - c.descriptionHeight;
+      QVERIFY2(window_->size() == QSize(kClientWidth, kClientHeight - shrink), c.name);
+      QCOMPARE(window_->minimumSize(), window_->maximumSize());
+      const QRect outer(window_->pos(), QSize(kOuterWidth, kOuterHeight - shrink));
+      QVERIFY2(outer.top() >= c.area.top(), c.name);
+      QVERIFY2(c.area.height() < outer.height() || c.area.contains(outer), c.name);
+      for (const ExpectedControl& control : expected) {
+        if (QString::fromUtf8(control.name) != QStringLiteral("编辑框5")) {
+          QVERIFY2(Control(control.name)->geometry() == control.geometry, control.name);
+        }
+      }
+    }
+  }
+
+  // The batch window and the failure list, shown where part of them would be off the screen,
+  // come back inside its available area.
+  void batchWindowAndFailureListStayOnTheScreen() {
+    window_->OnBatch();
+    QWidget* failures = window_->findChild<FailureList*>();
+    QVERIFY(failures);
+    for (QWidget* shown : {static_cast<QWidget*>(window_->batchWindow()), failures}) {
+      QVERIFY(shown);
+      const QRect area = shown->screen()->availableGeometry();
+      shown->hide();
+      shown->move(area.right() - 50, area.bottom() - 20);
+      shown->show();
+      QVERIFY(QTest::qWaitForWindowExposed(shown));
+      QVERIFY2(area.contains(shown->frameGeometry()), shown->objectName().toUtf8());
+      shown->hide();
+    }
+  }
+
+  void keptInside() {
+    const QRect area(0, 40, 1280, 680);
+    const struct {
+      QRect frame;
+      QPoint at;
+    } cases[] = {
+        {QRect(100, 100, 640, 280), QPoint(100, 100)},   // inside already
+        {QRect(-50, 10, 640, 280), QPoint(0, 40)},       // above and left of the area
+        {QRect(900, 600, 640, 280), QPoint(640, 440)},   // below and right of it
+        {QRect(300, -200, 1068, 706), QPoint(212, 40)},  // higher than the area: at its top
+        {QRect(300, 100, 1400, 200), QPoint(0, 100)},    // wider than the area: at its left
+    };
+    for (const auto& c : cases) {
+      QCOMPARE(KeptInside(c.frame, area).topLeft(), c.at);
+      QCOMPARE(KeptInside(c.frame, area).size(), c.frame.size());
+    }
+  }
+
   void tabStopsColoursAndFonts() {
     for (const char* name : {"编辑框4", "编辑框5", "按钮2", "选择框1"}) {
       QVERIFY2(Control(name)->focusPolicy() & Qt::TabFocus, name);
@@ -249,6 +324,30 @@ class FormTest : public QObject, public test::WindowUnderTest {
     QCOMPARE(Control("编辑框5")->font().pixelSize(), 16);
     QVERIFY(Control("透明标签9")->font().bold());
     QCOMPARE(Control("透明标签9")->font().pointSize(), 9);
+    // The description is in the platform's Chinese font when it is installed (WenQuanYi Micro
+    // Hei here and under wine, which has no Microsoft YaHei).
+    if (const QString family = ProgramFontFamily(); !family.isEmpty()) {
+      QCOMPARE(Control("编辑框5")->font().family(), family);
+    }
+  }
+
+  // The platform's font is found by any of its names, as the font list may give either.
+  void chineseFontFoundByAnyOfItsNames() {
+    const QStringList names{QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑")};
+    const struct {
+      QStringList installed;
+      QString found;
+    } cases[] = {
+        {{QStringLiteral("Arial"), QStringLiteral("Microsoft YaHei")}, "Microsoft YaHei"},
+        {{QStringLiteral("宋体"), QStringLiteral("微软雅黑")}, QStringLiteral("微软雅黑")},
+        {{QStringLiteral("microsoft yahei")}, "microsoft yahei"},
+        {{QStringLiteral("Microsoft YaHei UI"), QStringLiteral("SimSun")}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+      QCOMPARE(InstalledFamily(c.installed, names), c.found);
+    }
+    QVERIFY(ChineseFontNames().size() >= 2);
   }
 
   void escapeDoesNotCloseAndEnterPressesDownload() {
