@@ -18,9 +18,9 @@ namespace kelvrane {
 
 namespace {
 
-// The UTF-16 path that a GBK path names.
+// The UTF-16 path that a GBK path names, as the system calls take it however long it is.
 std::wstring WidePath(std::string_view path) {
-  return WideFromUtf8(NativePath(path));
+  return SystemPath(WideFromUtf8(NativePath(path)));
 }
 
 // Whether a handle opened with `flags` stands for a link rather than what it points at: only
@@ -230,7 +230,7 @@ FileBelowWriter::FileBelowWriter(std::string_view root, std::string_view path)
   // Written under an unfinished name in the same folder, held without sharing so that no run
   // that clears leftovers takes it away.
   for (int attempt = 0; attempt < 16 && !s.file.valid(); ++attempt) {
-    const std::wstring name = s.place.folder + L"\\" + WideFromUtf8(NewUnfinishedFileName());
+    const std::wstring name = s.place.In(WideFromUtf8(NewUnfinishedFileName()));
     s.file = FileHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (s.file.valid()) {
@@ -291,7 +291,7 @@ void RemoveUnfinishedFilesBeside(std::string_view root, std::string_view path) {
     return;
   }
   WIN32_FIND_DATAW found{};
-  const std::wstring pattern = place.folder + L"\\" + WideFromUtf8(kUnfinishedFileStart) + L"*";
+  const std::wstring pattern = place.In(WideFromUtf8(kUnfinishedFileStart) + L"*");
   const HANDLE find = ::FindFirstFileW(pattern.c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
     return;
@@ -301,7 +301,7 @@ void RemoveUnfinishedFilesBeside(std::string_view root, std::string_view path) {
     // A file that a writer holds open refuses to be deleted and stays.
     if (IsUnfinishedFileName(Utf8FromWide(name)) && !IsFolder(found.dwFileAttributes) &&
         !IsLink(found.dwFileAttributes)) {
-      ::DeleteFileW((place.folder + L"\\" + name).c_str());
+      ::DeleteFileW(place.In(name).c_str());
     }
   } while (::FindNextFileW(find, &found) != 0);
   ::FindClose(find);

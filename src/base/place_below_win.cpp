@@ -13,7 +13,8 @@ namespace {
 // it does not share deletion: as long as it is held, the folder cannot be renamed, removed or
 // replaced by a link, so that the path of the next level names what was checked.
 FileHandle OpenFolder(const std::wstring& path, DWORD flags) {
-  return FileHandle(::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+  return FileHandle(::CreateFileW(SystemPath(path).c_str(),
+                                  FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
 }
@@ -31,7 +32,43 @@ bool IsLink(DWORD attributes) {
 }
 
 bool IsLinkedFolder(HANDLE handle, const std::wstring& path) {
-  return IsLink(AttributesOf(handle)) || IsLink(::GetFileAttributesW(path.c_str()));
+  return IsLink(AttributesOf(handle)) || IsLink(::GetFileAttributesW(SystemPath(path).c_str()));
+}
+
+std::wstring SystemPath(const std::wstring& path) {
+  const auto starts = [](const std::wstring& text, std::wstring_view start) {
+    return text.compare(0, start.size(), start) == 0;
+  };
+  if (path.empty() || starts(path, L"\\\\?\\") || starts(path, L"\\\\.\\")) {
+    return path;
+  }
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return path;
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD size = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (size == 0 || size >= needed) {
+    return path;
+  }
+  full.resize(size);
+  if (starts(full, L"\\\\?\\") || starts(full, L"\\\\.\\")) {
+    return full;
+  }
+  if (starts(full, L"\\\\")) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+    return L"\\\\?\\" + full;
+  }
+  return full;
+}
+
+std::wstring PlaceBelow::In(std::wstring_view other) const {
+  std::wstring path = folder;
+  path += L'\\';
+  path += other;
+  return SystemPath(path);
 }
 
 bool IsFolder(DWORD attributes) {

@@ -63,6 +63,13 @@ bool IsFolder(DWORD attributes);
 // The errno value that stands for a Windows error, as the Linux functions report them.
 FileError ErrorOf(DWORD error);
 
+// A path as the wide file calls take it without the 260-character limit: the full path that
+// the system makes of it (GetFullPathNameW: the working folder for a relative path, "/" read as
+// "\\", "." and ".." and doubled separators resolved, as every plain path is read) behind
+// "\\?\" ("\\?\UNC\" for a share). A path that already has such a start, and a device
+// name (\\.\CON), stay as they are.
+std::wstring SystemPath(const std::wstring& path);
+
 // The folder and the last name of `path` below `root`. The root is opened as the user named it;
 // every level between it and the last name is opened without following a link (a symbolic link
 // or a junction), checked on its own handle to be a folder and no link, and held open.
@@ -72,7 +79,9 @@ struct PlaceBelow {
   std::wstring name;
   FileError error = 0;
 
-  std::wstring full() const { return folder + L"\\" + name; }
+  // `other` in the folder and the last name there, as SystemPath gives them to the system.
+  std::wstring In(std::wstring_view other) const;
+  std::wstring full() const { return In(name); }
 };
 
 PlaceBelow FindPlaceBelow(std::string_view root, std::string_view path);

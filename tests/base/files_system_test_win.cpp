@@ -11,6 +11,8 @@
 #include "base/codepage.h"
 #include "base/files.h"
 #include "base/folder_lookup.h"
+#include "base/place_below_win.h"
+#include "base/wide_text.h"
 #include "files_test_support.h"
 #include "support/system.h"
 
@@ -73,6 +75,53 @@ TEST_F(FilesTest, BelowASaveFolderEveryLevelIsChecked) {
   EXPECT_EQ(MakeFolderBelow(save, Win("save/宝贝描述")), 0);
   EXPECT_EQ(MakeFolderBelow(save, Win("save/x.txt")), ENOTDIR);
   EXPECT_EQ(MakeFolderBelow(save, Win("save/missing/job")), ENOENT);
+}
+
+// Every path reaches the system as a full path behind "\\?\", so that a save folder of any
+// length works where Windows keeps its 260-character limit. Wine keeps none, so the paths
+// given to the system are checked as well as what was written.
+TEST_F(FilesTest, PathsReachTheSystemWithoutTheLengthLimit) {
+  const struct {
+    const wchar_t* given;
+    const wchar_t* system;
+  } cases[] = {
+      {L"C:\\pics\\a.jpg", L"\\\\?\\C:\\pics\\a.jpg"},
+      {L"C:/pics//job/a.jpg", L"\\\\?\\C:\\pics\\job\\a.jpg"},
+      {L"C:\\pics\\job\\..\\a.jpg", L"\\\\?\\C:\\pics\\a.jpg"},
+      {L"C:\\", L"\\\\?\\C:\\"},
+      {L"\\\\server\\share\\pics\\a.jpg", L"\\\\?\\UNC\\server\\share\\pics\\a.jpg"},
+      {L"\\\\?\\C:\\pics\\a.jpg", L"\\\\?\\C:\\pics\\a.jpg"},
+      {L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SystemPath(c.given), c.system) << Utf8FromWide(c.given);
+  }
+
+  // A save folder of over 300 characters, and a data package picture below it.
+  std::string deep = "save";
+  while (Win(deep).size() < 300) {
+    deep += "/" + std::string(60, 'd');
+  }
+  fs::create_directories(Native(deep));
+  const Text save = Win(deep);
+  const std::string name = std::string(32, 'a') + ".tbi";
+  const Text picture = save + "\\123_Vantoq\\123_Vantoqcsv\\" + name;
+  EXPECT_EQ(MakeFolderBelow(save, save + "\\123_Vantoq"), 0);
+  EXPECT_EQ(MakeFolderBelow(save, save + "\\123_Vantoq\\123_Vantoqcsv"), 0);
+  const PlaceBelow place = FindPlaceBelow(save, picture);
+  ASSERT_EQ(place.error, 0);
+  EXPECT_EQ(place.full(), L"\\\\?\\" + WideFromUtf8(GbkToUtf8(picture)));
+  EXPECT_EQ(WriteWholeFileBelow(save, picture, {"tbi"}), 0);
+  EXPECT_EQ(ReadWholeFileBelow(save, picture).str(), "tbi");
+  EXPECT_TRUE(PathExistsBelow(save, picture));
+  EXPECT_EQ(Get(deep + "/123_Vantoq/123_Vantoqcsv/" + name), "tbi");
+  // The calls on whole paths go the same way.
+  const Text csv = save + "\\123_Vantoq\\123_Vantoqcsv.csv";
+  EXPECT_TRUE(WriteWholeFile(csv, {"csv"}));
+  EXPECT_EQ(ReadWholeFile(csv).str(), "csv");
+  EXPECT_TRUE(PathExists(csv));
+  EXPECT_TRUE(MakeFolder(save + Gbk("\\宝贝描述")));
+  EXPECT_TRUE(fs::is_directory(Native(deep + "/宝贝描述")));
 }
 
 // A symbolic link at `at` to `target`, when this system lets the tests make one: wine and a
