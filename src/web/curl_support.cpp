@@ -70,6 +70,12 @@ void SetWebRequest(CURL* easy, CURLU* url, long httpVersion, const char* agent) 
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, httpVersion);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, agent);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  CurlString scheme;
+  char* part = nullptr;
+  if (curl_url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+    scheme.reset(part);
+  }
+  SetPlatformTransport(easy, scheme && std::string_view(scheme.get()) == "https");
 }
 
 int TransferLimits::Check(curl_off_t movedBytes) {

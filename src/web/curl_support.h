@@ -88,6 +88,12 @@ class TransferLimits {
 // signals (requests run on many threads).
 void SetWebRequest(CURL* easy, CURLU* url, long httpVersion, const char* agent);
 
+// What the platform adds to every request. Windows: certificate revocation checked as far as
+// the revocation servers can be reached (a certificate that is revoked is still refused, one
+// whose revocation cannot be checked is not), and the proxy of the system's settings when the
+// environment names none. Linux: nothing (libcurl reads the proxy from the environment).
+void SetPlatformTransport(CURL* easy, bool secure);
+
 // Size limits of an address's parts, in bytes.
 inline constexpr std::size_t kMaxHostBytes = 256;
 inline constexpr std::size_t kMaxUserBytes = 128;
