@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds Qt for 64-bit Windows (mingw-w64) once per machine, from Debian's own qt6-base source of
 # the same version as the installed Linux Qt, which serves as the host tools (moc, rcc, uic):
-#   scripts/build-qt-windows.sh          (about 50 minutes on 2 cores)
+#   scripts/build-qt-windows.sh          (slow: minutes on idle cores, far longer on a busy machine)
 #   scripts/build-qt-windows.sh --check  exits 0 when it is built, 1 when not (builds nothing)
 #   scripts/build-qt-windows.sh --prefix prints the folder it installs into
 # It installs into ${XDG_CACHE_HOME:-~/.cache}/kelvrane/qt-<version>-mingw64, outside the work
-# tree, and reuses that folder while it was made by this very script. ./test runs the window's
-# Windows leg when the folder exists.
+# tree, and reuses that folder while it was made by this very script. scripts/test-windows.sh
+# (and so ./test) runs it first, so a fresh machine or a clean CI clone builds it once.
 # Shared libraries; only what the window uses: no examples, tests, sql, opengl, dbus,
 # printsupport, concurrent, vulkan, zstd or brotli; TLS through Schannel; the bundled zlib,
 # pcre2, harfbuzz, freetype, png, jpeg and double-conversion.
@@ -48,7 +48,7 @@ if [[ -f $stamp && $(cat "$stamp") == "$want" ]]; then
   echo "Qt for Windows is ready in $prefix"
   exit 0
 fi
-echo "Building Qt $version for Windows into $prefix (about 50 minutes on 2 cores)"
+echo "Building Qt $version for Windows into $prefix (once per machine; slow)"
 rm -rf "$prefix" "$work"
 mkdir -p "$work/src"
 

@@ -8,7 +8,6 @@
 #   harvesting the mock marketplace's item, and kelvrane.exe from it on the `windows` platform
 #   under Xvfb, checked by shell_window_probe (title, client size, a picture of the window);
 # - the single-copy test under Xvfb, where it can make a window of its own to restore.
-# Without Qt for Windows it prints one line saying that it was skipped and exits 0.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -16,9 +15,9 @@ build=$(realpath -m "${1:-build-windows}")
 started=$SECONDS
 
 if ! scripts/build-qt-windows.sh --check; then
-  echo "Windows window leg skipped: no Qt for Windows in $(scripts/build-qt-windows.sh --prefix);" \
-    "build it once with scripts/build-qt-windows.sh (about 50 minutes on 2 cores)"
-  exit 0
+  echo "No Qt for Windows in $(scripts/build-qt-windows.sh --prefix): scripts/test-windows.sh" \
+    "builds it" >&2
+  exit 1
 fi
 qt=$(scripts/build-qt-windows.sh --prefix)
 if ! grep -qs '^KELVRANE_BUILD_SHELL:BOOL=ON' "$build/CMakeCache.txt"; then
@@ -28,7 +27,7 @@ fi
 
 # --- Build -------------------------------------------------------------------------------------
 tests=(shell_form_test shell_instance_test shell_messages_test shell_panel_test shell_stress_test
-  shell_survey_test shell_update_test)
+  shell_start_folder_test shell_survey_test shell_update_test)
 nice cmake --build "$build" --parallel "$(nproc)" --target kelvrane kelvrane-cli cli_tests \
   shell_window_probe "${tests[@]}"
 built=$SECONDS

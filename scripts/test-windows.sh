@@ -2,8 +2,8 @@
 # The Windows leg of ./test: cross-builds the core, kelvrane-cli and their tests for 64-bit
 # Windows with mingw-w64 and runs every base, web, jobs, package and cli test under wine, once
 # with LANG=C.UTF-8 and once with the Chinese code page 936 (a zh_CN.UTF-8 locale). Then the
-# window's leg (scripts/test-windows-window.sh), which needs Qt for Windows. Exits non-zero on
-# any failure.
+# window's leg (scripts/test-windows-window.sh). Qt for Windows, which the window needs, is built
+# first when the cache has none (scripts/build-qt-windows.sh). Exits non-zero on any failure.
 #   scripts/test-windows.sh [build folder]        (default: build-windows)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,18 +31,18 @@ wineserver=$(dpkg -L wine64 | grep -m1 '/wineserver64$')
 # --- The Windows libraries, built once into a git-ignored folder ------------------------------
 ./scripts/build-windows-deps.sh "$repo/build-windows-deps"
 
+# --- Qt for Windows, built once into the cache when it is missing (a fresh machine) -----------
+./scripts/build-qt-windows.sh
+qt=$(scripts/build-qt-windows.sh --prefix)
+qt_ready=$SECONDS
+
 # --- Cross-build -------------------------------------------------------------------------------
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-# With Qt for Windows (scripts/build-qt-windows.sh) the window is configured too; its leg,
-# scripts/test-windows-window.sh, follows the core's below.
-window=(-DKELVRANE_BUILD_SHELL=OFF)
-if scripts/build-qt-windows.sh --check; then
-  qt=$(scripts/build-qt-windows.sh --prefix)
-  host_cmake=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 '/cmake/Qt6/Qt6Config.cmake$')")")
-  window=(-DKELVRANE_BUILD_SHELL=ON -DKELVRANE_WINDOWS_QT="$qt" -DCMAKE_PREFIX_PATH="$qt"
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake")
-fi
+# The window is configured too; its leg, scripts/test-windows-window.sh, follows the core's.
+host_cmake=$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 '/cmake/Qt6/Qt6Config.cmake$')")")
+window=(-DKELVRANE_BUILD_SHELL=ON -DKELVRANE_WINDOWS_QT="$qt" -DCMAKE_PREFIX_PATH="$qt"
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake")
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DKELVRANE_WINDOWS_DEPS="$repo/build-windows-deps/prefix" -DCMAKE_BUILD_TYPE=Release \
   "${window[@]}" -DKELVRANE_BUILD_BENCH=OFF -DKELVRANE_WERROR=ON "${launcher[@]}" >/dev/null
@@ -79,6 +79,15 @@ if [[ ! -f $WINEPREFIX/drive_c/windows/system32/kernel32.dll ]]; then
   df -h "$build" >&2
   exit 1
 fi
+# Wine links the user folders of its prefix (Desktop, Pictures, Documents ...) to the home
+# folder's; here they are plain folders of the prefix, so that no test (nor the setup program's
+# test) writes into this machine's user's own files.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [[ -L $link ]]; then
+    rm "$link"
+    mkdir -p "$link"
+  fi
+done
 
 # One test program under wine, given up after 10 minutes (status 124): a test that hangs fails
 # the leg instead of holding up the whole run. (Each program takes well under a minute.)
@@ -125,8 +134,8 @@ run_suite "C.UTF-8" LANG=C.UTF-8 LC_ALL=C.UTF-8
 # base_tests checks that the programs get code page 936 here.
 run_suite "zh_CN.UTF-8 (code page 936)" LOCPATH="$locales" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 \
   KELVRANE_EXPECT_CODE_PAGE=936
-echo "Windows leg: $((SECONDS - started)) s (build $((built - started)) s, tests $((SECONDS - built)) s)"
+echo "Windows leg: $((SECONDS - started)) s (Qt for Windows $((qt_ready - started)) s," \
+  "build $((built - qt_ready)) s, tests $((SECONDS - built)) s)"
 stop_wine
-# The window, when Qt for Windows is there; otherwise one line says that it was skipped.
 ./scripts/test-windows-window.sh "$build" || failed=1
 exit "$failed"
