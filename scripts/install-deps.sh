@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-dev clang-format clang-tidy
   desktop-file-utils appstream
   g++-mingw-w64-x86-64-posix wine64 locales dpkg-dev python3
-  nghttp2-server
+  nghttp2-server nsis
 )
 
 missing=()

@@ -8,6 +8,9 @@
 #   harvesting the mock marketplace's item, and kelvrane.exe from it on the `windows` platform
 #   under Xvfb, checked by shell_window_probe (title, client size, a picture of the window);
 # - the single-copy test under Xvfb, where it can make a window of its own to restore.
+# - the setup program from scripts/package-windows.sh, under wine: a silent install, its files,
+#   shortcuts and uninstall entry, the program started as its shortcut starts it, a silent
+#   uninstall and what stays (scripts/test-windows-setup.sh).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -117,8 +120,11 @@ for program in "${tests[@]}"; do
 done
 
 # --- The package -------------------------------------------------------------------------------
-zip=$(scripts/package-windows.sh "$build" "$build")
-echo "Package: $(basename "$zip"), $(stat -c %s "$zip") bytes"
+package_started=$SECONDS
+packaged=$(scripts/package-windows.sh "$build" "$build")
+zip=$(sed -n 1p <<<"$packaged")
+setup=$(sed -n 2p <<<"$packaged")
+echo "Package: $(basename "$zip"), $(stat -c %s "$zip") bytes; $(basename "$setup"), $(stat -c %s "$setup") bytes ($((SECONDS - package_started)) s for both)"
 unpacked=$scratch/unpacked
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$unpacked"
 folder=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d -print -quit)
@@ -214,6 +220,9 @@ else
   cat "$report" 2>/dev/null || true
   tail -n 20 "$build/window-probe.log" "$scratch/window.out"
 fi
+# The setup program, on the same display: install, start the program as its shortcut does,
+# upgrade, uninstall.
+scripts/test-windows-setup.sh "$build" "$setup" "$folder" "$probe" || failed=1
 echo "Windows single-copy test under wine (Xvfb, code page 936):"
 run_qt_test shell_instance_test "${zh[@]}" QT_QPA_PLATFORM=offscreen
 stop_wine
