@@ -314,6 +314,9 @@ class ScriptReader {
         ++at_;
         return true;
       }
+      // Past the members kept, a member is read and let go: its nodes count against nothing.
+      const bool kept = node.members.size() < limits_.mostMembers;
+      const std::size_t nodesBefore = nodes_;
       ScriptMember member;
       if (keyed) {
         if (!Key(member.key)) {
@@ -328,7 +331,12 @@ class ScriptReader {
       if (!Value(member.value, depth + 1)) {
         return false;
       }
-      node.members.push_back(std::move(member));
+      if (kept) {
+        node.members.push_back(std::move(member));
+      } else {
+        nodes_ = nodesBefore;
+        ++node.skipped;
+      }
       SkipBlanksAndComments();
       if (at_ < text_.size() && text_[at_] == ',') {
         ++at_;

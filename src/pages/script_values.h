@@ -38,6 +38,7 @@ struct ScriptNode {
   Text text;                          // a string or a bare value
   std::vector<ScriptMember> members;  // an object's members in page order; an array's items
                                       // with empty keys
+  std::size_t skipped = 0;            // members read past ScriptLimits::mostMembers and not kept
 
   // The first member of an object under `key`; nullptr for another kind or no such member.
   const ScriptNode* Member(std::string_view key) const;
@@ -57,6 +58,8 @@ struct ScriptLimits {
   std::size_t mostBytes = std::size_t{16} << 20;
   int mostDepth = 64;
   std::size_t mostNodes = std::size_t{1} << 18;
+  // Members kept of one object or array; the rest are read to the object's end and counted.
+  std::size_t mostMembers = 4096;
 };
 
 // The object or array after the first `key` (as ScriptValues finds keys; "key = {" of a

@@ -165,6 +165,9 @@ class RecordBuilder {
     record_.skus.push_back(std::move(sku));
   }
 
+  // SKUs that a map named past the members its reader keeps.
+  void LeftOut(std::size_t count) { record_.leftOut += count; }
+
   bool HasSkus() const { return !record_.skus.empty(); }
   bool HasValues() const { return !values_.empty(); }
 
@@ -302,6 +305,7 @@ void ReadPropertyPaths(std::string_view page, const SkuForm& form, RecordBuilder
     }
     builder.AddSku(std::move(sku));
   }
+  builder.LeftOut(skus->skipped);
 }
 
 void ReadPathMap(std::string_view page, const SkuForm& form, RecordBuilder& builder) {
@@ -322,6 +326,7 @@ void ReadPathMap(std::string_view page, const SkuForm& form, RecordBuilder& buil
     sku.stock = PlainStock(ScalarOf(entry.value.Member("stock")));
     builder.AddSku(std::move(sku));
   }
+  builder.LeftOut(map->skipped);
   if (const std::optional<ScriptNode> names = ScriptObject(page, form.names)) {
     for (const ScriptMember& name : names->members) {
       if (const std::optional<PidVid> pair = PidVidOf(name.key)) {
@@ -392,6 +397,7 @@ void ReadNamedMap(std::string_view page, const SkuForm& form, RecordBuilder& bui
     sku.stock = PlainStock(ScalarOf(entry.value.Member("canBookCount")));
     builder.AddSku(std::move(sku));
   }
+  builder.LeftOut(map->skipped);
 }
 
 Text SkuPath(const SkuRecord& record, const Sku& sku) {

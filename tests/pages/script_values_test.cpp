@@ -131,6 +131,21 @@ TEST(ScriptObjectTest, DeepLargeAndLongObjectsAreNotRead) {
   EXPECT_TRUE(ScriptObject(wide, "o"));
 }
 
+TEST(ScriptObjectTest, MembersPastTheLimitAreReadAndCounted) {
+  std::string wide = "o: [";
+  for (int i = 0; i < 50; ++i) {
+    wide += "{a: [1, 2]},";
+  }
+  wide += "]";
+  const std::optional<ScriptNode> node = ScriptObject(
+      wide, "o", {.mostBytes = 1 << 20, .mostDepth = 8, .mostNodes = 100, .mostMembers = 10});
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->members.size(), 10u);
+  EXPECT_EQ(node->skipped, 40u);
+  // A member past the limit must still be well-formed.
+  EXPECT_FALSE(ScriptObject("o: [1, 2, 3, {]", "o", {.mostMembers = 2}));
+}
+
 TEST(ScriptObjectTest, EveryObjectOfTheKeyInPageOrder) {
   const std::vector<ScriptNode> objects =
       ScriptObjects("a: {sku2info: {p: 1}}, b: {sku2info: {p: 2}}, sku2info: 3", "sku2info");

@@ -175,6 +175,19 @@ TEST(SkuRecordTest, AnItemKeepsAtMostItsCap) {
   EXPECT_EQ(record.leftOut, 500u);
 }
 
+// A map of more SKUs than its reader keeps: the first ones are the item's, the rest counted.
+TEST(SkuRecordTest, AHugeMapKeepsItsFirstSkus) {
+  std::string map = "skuMap:{";
+  for (int i = 0; i < 20000; ++i) {
+    map += "\";1:" + std::to_string(i) + ";\":{\"price\":\"1.00\",\"stock\":1},";
+  }
+  map += "}";
+  const SkuRecord record = ReadSkuRecord(map, PageKind::Taobao);
+  ASSERT_EQ(record.skus.size(), kMostSkus);
+  EXPECT_EQ(record.leftOut, 19000u);
+  EXPECT_EQ(SaleCombinationsField(record, "1000", "").substr(0, 18), "1.00:1::1:0;1.00:1");
+}
+
 TEST(SkuRecordTest, PricesAsTheCsvTakesThem) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"75.00", "75.00"},   {"1490", "1490.00"},     {" 3.8 ", "3.80"},
