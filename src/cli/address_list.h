@@ -15,7 +15,10 @@ namespace kelvrane::cli {
 using LineKind = ListLineKind;
 using kelvrane::kLongestAddressLine;
 using kelvrane::ListLine;
-using kelvrane::ReadListLine;
+// A line of an address file, which is UTF-8.
+inline ListLine ReadListLine(std::string_view utf8Line) {
+  return ReadUtf8ListLine(utf8Line);
+}
 
 // Why an address file cannot be read; empty when it can be.
 std::string ListFileProblem(const std::string& utf8Path);

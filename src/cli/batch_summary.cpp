@@ -6,6 +6,7 @@
 #include "base/codepage.h"
 #include "cli/status_line.h"
 #include "cli/terminal_text.h"
+#include "jobs/address_box.h"
 #include "jobs/job_folder.h"
 #include "jobs/verification_pause.h"
 
@@ -53,13 +54,17 @@ std::string SummaryText(const BatchTally& tally) {
 
 std::string ItemName(const std::string& address) {
   std::string name;
-  if (address.find("id=") != std::string::npos || address.find("/offer/") != std::string::npos) {
-    name = GbkToUtf8(JobFolderName(Utf8ToGbk(address), Moment{}));
+  const ItemAddress item = ReadEntry(Utf8ToGbk(address), DefaultJobSettings());
+  if (item.itemId) {
+    name = GbkToUtf8(JobFolderName(item, Moment{}));
     if (name.starts_with("\\")) {
       name.erase(0, 1);
     }
   } else {
-    std::string path = address.substr(0, address.find_first_of("?#"));
+    // A share text is named by the address in it.
+    const std::string found =
+        item.kind == AddressKind::NotAnAddress ? address : GbkToUtf8(item.address);
+    std::string path = found.substr(0, found.find_first_of("?#"));
     while (path.ends_with("/")) {
       path.pop_back();
     }

@@ -158,9 +158,13 @@ class BatchItems {
 // look-ahead each item is read when its turn comes.
 class ItemsAhead {
  public:
-  ItemsAhead(BatchItems& items, std::size_t ahead, ItemLookAhead* lookAhead,
-             const cli::InterruptWatch& interrupt)
-      : items_(items), ahead_(ahead), lookAhead_(lookAhead), interrupt_(interrupt) {}
+  ItemsAhead(BatchItems& items, const JobSettings& settings, std::size_t ahead,
+             ItemLookAhead* lookAhead, const cli::InterruptWatch& interrupt)
+      : items_(items),
+        settings_(settings),
+        ahead_(ahead),
+        lookAhead_(lookAhead),
+        interrupt_(interrupt) {}
 
   // The next item; the one given before has run.
   bool Next(BatchItem& item) {
@@ -174,7 +178,7 @@ class ItemsAhead {
         break;
       }
       if (next.line.kind == cli::LineKind::Address) {
-        next.boxText = AddressAfterLeave(Utf8ToGbk(next.line.text));
+        next.boxText = AddressAfterLeave(Utf8ToGbk(next.line.text), settings_);
         next.lookedAhead = lookAhead_ != nullptr && !interrupt_.Requested();
         if (next.lookedAhead) {
           lookAhead_->Add(next.boxText);
@@ -193,6 +197,7 @@ class ItemsAhead {
 
  private:
   BatchItems& items_;
+  const JobSettings& settings_;
   std::size_t ahead_;
   ItemLookAhead* lookAhead_;
   const cli::InterruptWatch& interrupt_;
@@ -416,7 +421,7 @@ BatchOutcome RunBatch(WindowState& state, const JobSettings& settings, const cli
   Verification verification{VerificationPause(batchSettings), batchSettings.lookAhead.get()};
   BatchOutcome outcome;
   BatchItems listed(options.addresses, listFiles);
-  ItemsAhead items(listed, static_cast<std::size_t>(options.itemsAhead),
+  ItemsAhead items(listed, batchSettings, static_cast<std::size_t>(options.itemsAhead),
                    batchSettings.lookAhead.get(), interrupt);
   BatchItem item;
   while (items.Next(item)) {

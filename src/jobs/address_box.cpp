@@ -1,39 +1,38 @@
 #include "jobs/address_box.h"
 
 #include "base/codepage.h"
-#include "base/text.h"
 
 namespace kelvrane {
-
-namespace {
-
-constexpr std::string_view kHttp = "http://";
-constexpr std::string_view kHttps = "https://";
-
-}  // namespace
 
 Text AddressPlaceholder() {
   return Gbk("请粘贴淘宝、天猫、阿里巴巴宝贝详情页的网址");
 }
 
-Text AddressAfterLeave(std::string_view text) {
+AddressSettings AddressSettingsOf(const JobSettings& settings) {
+  return {.itemHost1688 = settings.itemHost1688, .shortLinkHosts = settings.shortLinkHosts};
+}
+
+ItemAddress ReadEntry(std::string_view text, const JobSettings& settings) {
+  return ReadItemAddress(text, AddressSettingsOf(settings));
+}
+
+TextList EntryAddresses(std::string_view text, const JobSettings& settings) {
+  return AddressesIn(text, AddressSettingsOf(settings));
+}
+
+Text AddressAfterLeave(std::string_view text, const JobSettings& settings) {
   if (text.empty()) {
     return AddressPlaceholder();
   }
   if (text == AddressPlaceholder()) {
     return Text(text);
   }
-  // A secure address keeps its own scheme.
-  if (StartsWithIgnoringCase(text, kHttps)) {
-    return Text(text);
+  ItemAddress item = ReadEntry(text, settings);
+  if (item.kind != AddressKind::NotAnAddress) {
+    return std::move(item.address);
   }
-  // Every "http://", in any letter case, goes; then exactly one leads the address. When that
-  // uncovers a secure scheme ("http://https://..."), the secure address is kept as it is.
-  Text address = TextReplace(text, kHttp, {}, 1, -1, false);
-  if (StartsWithIgnoringCase(address, kHttps)) {
-    return address;
-  }
-  return TextJoin({kHttp, address});
+  // What names nothing stays for the press to refuse, as the box always wrote it.
+  return AddressWithScheme(text);
 }
 
 }  // namespace kelvrane

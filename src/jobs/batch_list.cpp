@@ -7,6 +7,7 @@
 #include "base/data_folders.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "pages/item_address.h"
 
 namespace kelvrane {
 
@@ -35,11 +36,20 @@ ListLine ReadListLine(std::string_view line) {
   if (line.empty() || line.front() == '#') {
     return result;
   }
+  // Which build hosts count does not change whether a line names something: each press reads
+  // its address again with them.
   const bool address = line.size() <= kLongestAddressLine &&
-                       line.find('.') != std::string_view::npos &&
-                       line.find_first_of(std::string_view(" \t\0", 3)) == std::string_view::npos;
+                       ReadItemAddress(line, AddressSettings{}).kind != AddressKind::NotAnAddress;
   result.kind = address ? ListLineKind::Address : ListLineKind::NotAnAddress;
   return result;
+}
+
+ListLine ReadUtf8ListLine(std::string_view line) {
+  ListLine read = ReadListLine(line);
+  if (read.kind != ListLineKind::Skipped) {
+    read.kind = ReadListLine(Utf8ToGbk(read.text)).kind;
+  }
+  return read;
 }
 
 BatchList ReadBatchList(std::string_view text) {

@@ -26,9 +26,14 @@ struct ListLine {
 // The longest line taken as an address; a longer one is not an address.
 inline constexpr std::size_t kLongestAddressLine = 64 * 1024;
 
-// Sorts one line (its "\n" taken off). An address holds a "." and no blank, no NUL byte and no
-// more than kLongestAddressLine bytes. kelvrane-cli reads its list files with it.
+// Sorts one line (its "\n" taken off). A line of no more than kLongestAddressLine bytes is an
+// address when it names something to fetch (ReadItemAddress): an address alone, or a share
+// text that holds one; the line is kept as it is, and each press reads it again. kelvrane-cli
+// reads its list files with it.
 ListLine ReadListLine(std::string_view line);
+// The same for a line in UTF-8 (a list file of kelvrane-cli), sorted by its GBK form and kept
+// in UTF-8.
+ListLine ReadUtf8ListLine(std::string_view line);
 
 struct BadListLine {
   int number = 0;  // from 1

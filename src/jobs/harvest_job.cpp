@@ -9,6 +9,7 @@
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/text.h"
+#include "jobs/address_box.h"
 #include "jobs/description.h"
 #include "jobs/document_prefetch.h"
 #include "jobs/failure_reasons.h"
@@ -18,6 +19,7 @@
 #include "jobs/main_pictures.h"
 #include "jobs/main_videos.h"
 #include "jobs/package/data_package.h"
+#include "jobs/short_link.h"
 #include "jobs/style_sheets.h"
 #include "pages/item_page_check.h"
 #include "pages/page_charset.h"
@@ -77,14 +79,39 @@ bool Abandoned(const HarvestContext& context) {
   return IsAbandoned(context.settings);
 }
 
+// What the address box names, a short link followed to its item; nothing, after a failure
+// told, when it names no item.
+std::optional<ItemAddress> ItemOfTheBox(HarvestContext& context) {
+  WindowState& state = context.state;
+  const Text typed = state.GetText(TextControl::编辑框4);
+  ItemAddress entry = ReadEntry(typed, context.settings);
+  if (entry.kind == AddressKind::ShortLink) {
+    const Text item = ShortLinkItemAddress(context.fetcher, entry.address, context.settings);
+    if (item.empty()) {
+      ReportFailure(context, entry.address, {}, ShortLinkWithoutItemMessage(), FailureKind::NoItem);
+      return std::nullopt;
+    }
+    // Every phase reads the item's address from the box, and the seller sees what it became.
+    state.SetText(TextControl::编辑框4, item);
+    entry = ReadEntry(item, context.settings);
+  }
+  if (entry.kind == AddressKind::NotAnAddress) {
+    ReportFailure(context, typed, {}, entry.problem, FailureKind::NoItem);
+    return std::nullopt;
+  }
+  return entry;
+}
+
 void RunPhases(HarvestContext& context, RunJobFolders& run) {
   WindowState& state = context.state;
   if (Abandoned(context)) {
     return;
   }
-  context.jobFolderName = state.IsTicked(TickControl::选择框2)
-                              ? run.Take(state.GetText(TextControl::编辑框4), Now())
-                              : Text();
+  const std::optional<ItemAddress> item = ItemOfTheBox(context);
+  if (!item) {
+    return;  // no job folder, no phase: there is no item
+  }
+  context.jobFolderName = state.IsTicked(TickControl::选择框2) ? run.Take(*item, Now()) : Text();
   if (state.IsTicked(TickControl::选择框1)) {
     const Text itemAddress = state.GetText(TextControl::编辑框4);
     context.pageText = PhasesPageText(FetchItemPage(context, itemAddress));

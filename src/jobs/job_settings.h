@@ -48,6 +48,9 @@ struct JobSettings {
   // texts are fetched over https when `secureMarketplaceHosts` holds.
   TextList marketplaceDomains;
   bool secureMarketplaceHosts = true;
+  // Hosts whose addresses are short links besides the marketplaces' own (a test's own server):
+  // their answer names the item that the job harvests.
+  TextList shortLinkHosts;
   FetchLimits fetchLimits;
   JobBudgets budgets;
   // Whether the main-picture phase also saves the item's main videos (主图视频).

@@ -6,6 +6,7 @@
 #include "base/convert.h"
 #include "base/platform.h"
 #include "base/text.h"
+#include "jobs/address_box.h"
 #include "jobs/harvest_context.h"
 #include "jobs/single_picture.h"
 #include "jobs/survey_marker.h"
@@ -40,9 +41,16 @@ bool DownloadLauncher::PressBatchItem(bool firstOfBatch,
 }
 
 bool DownloadLauncher::Launch(bool countPress, std::shared_ptr<const std::atomic<bool>> abandoned) {
-  if (TextFind(state_.GetText(TextControl::编辑框4), ".") <= 0) {
-    ShowMessage(Gbk("宝贝链接还未输入！"));
+  const Text typed = state_.GetText(TextControl::编辑框4);
+  const ItemAddress entry = ReadEntry(typed, settings_);
+  if (entry.kind == AddressKind::NotAnAddress) {
+    ShowMessage(entry.problem);
     return false;
+  }
+  // The box shows what is fetched: the address alone, without what surrounded it or the
+  // tracking parameters.
+  if (entry.address != typed) {
+    state_.SetText(TextControl::编辑框4, entry.address);
   }
   if (countPress) {
     ++pressCount_;
@@ -57,7 +65,9 @@ bool DownloadLauncher::Launch(bool countPress, std::shared_ptr<const std::atomic
   WindowState& state = state_;
   JobSettings settings = settings_;
   settings.abandoned = std::move(abandoned);
-  if (IsSinglePictureAddress(state.GetText(TextControl::编辑框4))) {
+  // Read again: the box may have changed while the survey was open.
+  if (ReadEntry(state.GetText(TextControl::编辑框4), settings_).kind ==
+      AddressKind::SinglePicture) {
     startWorker_([&state, settings] { RunSinglePictureDownload(state, settings); });
   } else {
     startWorker_([&state, settings, run = jobFolders_] { RunHarvestJob(state, settings, *run); });

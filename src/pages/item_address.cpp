@@ -22,57 +22,69 @@ constexpr std::string_view kShortLinkTargetStarts[] = {"var url = '", "var url='
 // What the page of a short link may hold before the address it names: such pages are small.
 constexpr std::size_t kShortLinkTargetLongest = 4096;
 
-// The three bytes of a UTF-8 sequence of the Unicode block U+FF00–U+FFEF start with these.
-constexpr unsigned char kFullWidthLead = 0xEF;
-
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-// A text with full-width ASCII folded, and which of its bytes were full-width: a "：" before an
-// address ends the text before it, where a ":" would not.
-struct FoldedText {
-  std::string text;
-  std::vector<unsigned char> wide;  // 1 for a byte that was full-width
+// What a byte of a folded text was.
+enum ByteOrigin : unsigned char {
+  kNarrow = 0,      // a single-byte unit
+  kFullWidth = 1,   // a full-width character folded to ASCII
+  kSecondByte = 2,  // the second byte of a double-byte unit, which may look like ASCII
 };
 
-// `utf8` with full-width ASCII (U+FF01–U+FF5E) as ASCII, and the ideographic and no-break
-// spaces (U+3000, U+00A0) as blanks. A full-width "？" or "＝" from a Chinese input method
-// would otherwise give an address that no server knows.
-FoldedText FoldedWidths(std::string_view utf8) {
+// A text with full-width ASCII folded, and where each of its bytes came from: a "：" before an
+// address ends the text before it, where a ":" would not.
+struct FoldedText {
+  Text text;
+  std::vector<unsigned char> origin;  // a ByteOrigin for every byte of `text`
+};
+
+// The ASCII character that the GBK double-byte unit `lead`, `trail` writes in full width
+// (U+FF01–U+FF5E), a blank for the ideographic space (U+3000), or 0. Row A3 of GBK holds them
+// in ASCII order, but for "＄" and "～", which stand in row A1, and the yen and macron signs
+// that take their places in row A3.
+char FoldedUnit(unsigned char lead, unsigned char trail) {
+  if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFD && trail != 0xA4) {
+    return static_cast<char>(trail - 0x80);
+  }
+  if (lead == 0xA1) {
+    switch (trail) {
+      case 0xA1:
+        return ' ';
+      case 0xE7:
+        return '$';
+      case 0xAB:
+        return '~';
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+// `gbk` with full-width ASCII as ASCII and the ideographic space as a blank. A full-width "？"
+// or "＝" from a Chinese input method would otherwise give an address that no server knows.
+// Every other byte stays as it is, valid GBK or not.
+FoldedText FoldedWidths(std::string_view gbk) {
   FoldedText result;
-  std::string& folded = result.text;
-  folded.reserve(utf8.size());
-  result.wide.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte == kFullWidthLead && i + 2 < utf8.size()) {
-      const auto second = static_cast<unsigned char>(utf8[i + 1]);
-      const auto third = static_cast<unsigned char>(utf8[i + 2]);
-      // U+FF01–U+FF3F: EF BC 81–BF; U+FF40–U+FF5E: EF BD 80–9E.
-      if ((second == 0xBC && third >= 0x81 && third <= 0xBF) ||
-          (second == 0xBD && third >= 0x80 && third <= 0x9E)) {
-        const int code = ((second & 0x3F) << 6 | (third & 0x3F)) + 0xF000 - 0xFEE0;
-        folded += static_cast<char>(code);
-        result.wide.push_back(1);
-        i += 2;
-        continue;
-      }
-    }
-    if (byte == 0xE3 && i + 2 < utf8.size() && utf8[i + 1] == '\x80' && utf8[i + 2] == '\x80') {
-      folded += ' ';
-      result.wide.push_back(1);
-      i += 2;
+  result.text.reserve(gbk.size());
+  result.origin.reserve(gbk.size());
+  for (std::size_t i = 0; i < gbk.size(); i += UnitSize(gbk, i)) {
+    if (!IsLeadByte(gbk[i]) || i + 1 >= gbk.size()) {
+      result.text += gbk[i];
+      result.origin.push_back(kNarrow);
       continue;
     }
-    if (byte == 0xC2 && i + 1 < utf8.size() && utf8[i + 1] == '\xA0') {
-      folded += ' ';
-      result.wide.push_back(1);
-      i += 1;
+    if (const char folded = FoldedUnit(static_cast<unsigned char>(gbk[i]),
+                                       static_cast<unsigned char>(gbk[i + 1]))) {
+      result.text += folded;
+      result.origin.push_back(kFullWidth);
       continue;
     }
-    folded += utf8[i];
-    result.wide.push_back(0);
+    result.text += gbk.substr(i, 2);
+    result.origin.push_back(kNarrow);
+    result.origin.push_back(kSecondByte);
   }
   return result;
 }
@@ -99,9 +111,9 @@ bool EndsAddressRun(char c) {
 
 // Where the first "http://" or "https://" (any letter case) starts that begins an address of its
 // own: at the start of the text or after a byte that ends an address or was full-width. One
-// inside an address ("?u=http://…") does not count. npos when there is none. `wide` tells
-// the full-width bytes of `text`.
-std::size_t AddressStart(std::string_view text, std::span<const unsigned char> wide) {
+// inside an address ("?u=http://…") does not count, nor a second byte of a double-byte unit.
+// npos when there is none. `origin` tells where each byte of `text` came from.
+std::size_t AddressStart(std::string_view text, std::span<const unsigned char> origin) {
   for (std::size_t at = text.find("://"); at != std::string_view::npos;
        at = text.find("://", at + 1)) {
     std::size_t start = std::string_view::npos;
@@ -110,41 +122,31 @@ std::size_t AddressStart(std::string_view text, std::span<const unsigned char> w
     } else if (at >= 4 && SameIgnoringCase(text.substr(at - 4, 4), "http")) {
       start = at - 4;
     }
-    if (start != std::string_view::npos &&
-        (start == 0 || EndsAddressRun(text[start - 1]) || wide[start - 1] != 0)) {
+    if (start != std::string_view::npos && origin[start] != kSecondByte &&
+        (start == 0 || EndsAddressRun(text[start - 1]) || origin[start - 1] != kNarrow)) {
       return start;
     }
   }
   return std::string_view::npos;
 }
 
-// The address part of a cleaned text, or empty when the text holds none: the first run that
-// starts with a scheme of its own, else the text itself when it is one piece.
-std::string_view AddressPart(std::string_view text, std::span<const unsigned char> wide) {
-  const std::size_t start = AddressStart(text, wide);
+// The address part of a cleaned text, or empty when the text holds none: the text itself when
+// it is one piece that starts with a scheme or has none (an address may hold what a share text
+// would end it with), else the first run that starts with a scheme of its own.
+std::string_view AddressPart(std::string_view text, std::span<const unsigned char> origin) {
+  const std::size_t start = AddressStart(text, origin);
+  const bool onePiece = text.find_first_of(" \t\r\n\f\v") == std::string_view::npos;
+  if (onePiece && (start == 0 || start == std::string_view::npos)) {
+    return text;
+  }
   if (start == std::string_view::npos) {
-    const bool onePiece = text.find_first_of(" \t\r\n\f\v") == std::string_view::npos;
-    return onePiece ? text : std::string_view();
+    return {};
   }
   std::size_t end = start;
   while (end < text.size() && !EndsAddressRun(text[end])) {
     ++end;
   }
   return text.substr(start, end - start);
-}
-
-// The address with its scheme, as the address box keeps it: an address that begins with
-// "https://" as it is; any other with every "http://" (any letter case) removed and exactly
-// one in front, unless that removal uncovers a leading "https://", which is then kept.
-Text WithScheme(std::string_view address) {
-  if (StartsWithIgnoringCase(address, kHttps)) {
-    return Text(address);
-  }
-  Text without = TextReplace(address, kHttp, {}, 1, -1, false);
-  if (StartsWithIgnoringCase(without, kHttps)) {
-    return without;
-  }
-  return TextJoin({kHttp, without});
 }
 
 // Whether the host holds only what host names and ports are made of, and a ".": text such as
@@ -306,9 +308,9 @@ ItemAddress ReadAddress(Text address, const AddressSettings& settings) {
         continue;
       }
       if (const std::optional<std::string_view> id = FormItemId(form, parts)) {
-        // The desktop page is the one the rules read. On the desktop host the address keeps
-        // its scheme; the fetch decides whether a marketplace host is reached over https.
-        const std::string_view scheme = OnHost(parts, itemHost) ? parts.scheme : kHttps;
+        // The desktop page is the one the rules read. It keeps the scheme that the address was
+        // given with; the fetch decides whether a marketplace host is reached over https.
+        const std::string_view scheme = parts.scheme;
         item.kind = AddressKind::ItemPage;
         item.marketplace = block;
         item.itemId = Text(*id);
@@ -376,7 +378,7 @@ AddressParts PartsOf(std::string_view address) {
 }
 
 ItemAddress ReadItemAddress(std::string_view text, const AddressSettings& settings) {
-  const FoldedText cleaned = FoldedWidths(GbkToUtf8(text));
+  const FoldedText cleaned = FoldedWidths(text);
   // Without a "." nothing was typed, whatever the box shows (its placeholder has none).
   if (cleaned.text.find('.') == std::string::npos) {
     return Refused(NothingTypedMessage());
@@ -384,16 +386,16 @@ ItemAddress ReadItemAddress(std::string_view text, const AddressSettings& settin
   std::size_t offset = 0;
   const std::string_view trimmed = Trimmed(cleaned.text, offset);
   const std::string_view part =
-      AddressPart(trimmed, std::span(cleaned.wide).subspan(offset, trimmed.size()));
+      AddressPart(trimmed, std::span(cleaned.origin).subspan(offset, trimmed.size()));
   if (part.find('.') == std::string_view::npos) {
     return Refused(NoAddressMessage());
   }
-  return ReadAddress(WithScheme(Utf8ToGbk(part)), settings);
+  return ReadAddress(AddressWithScheme(part), settings);
 }
 
 TextList AddressesIn(std::string_view text, const AddressSettings& settings) {
   TextList addresses;
-  const std::string cleaned = FoldedWidths(GbkToUtf8(text)).text;
+  const Text cleaned = FoldedWidths(text).text;
   std::string_view rest = cleaned;
   while (!rest.empty()) {
     std::size_t start = 0;
@@ -409,7 +411,7 @@ TextList AddressesIn(std::string_view text, const AddressSettings& settings) {
     if (piece.empty()) {
       continue;
     }
-    ItemAddress item = ReadItemAddress(Utf8ToGbk(piece), settings);
+    ItemAddress item = ReadItemAddress(piece, settings);
     if (item.kind != AddressKind::NotAnAddress) {
       addresses.push_back(std::move(item.address));
     }
@@ -443,6 +445,17 @@ const Marketplace* MarketplaceOfAddress(std::string_view address, std::string_vi
     }
   }
   return nullptr;
+}
+
+Text AddressWithScheme(std::string_view address) {
+  if (StartsWithIgnoringCase(address, kHttps)) {
+    return Text(address);
+  }
+  Text without = TextReplace(address, kHttp, {}, 1, -1, false);
+  if (StartsWithIgnoringCase(without, kHttps)) {
+    return without;
+  }
+  return TextJoin({kHttp, without});
 }
 
 bool IsSinglePictureAddress(std::string_view address) {

@@ -30,7 +30,8 @@ struct AddressSettings {
 struct ItemAddress {
   AddressKind kind = AddressKind::NotAnAddress;
   // What is fetched and shown (GBK): an item page of a block as the block's desktop item page
-  // with nothing but its id, any other address cleaned and with its scheme.
+  // with nothing but its id (and the scheme it was given with), any other address cleaned and
+  // with its scheme.
   Text address;
   const Marketplace* marketplace = nullptr;  // the block whose host it is; null for other sites
   // The item id: the block's id rule on its hosts; elsewhere what follows the first "id=" up to
@@ -70,6 +71,12 @@ AddressParts PartsOf(std::string_view address);
 
 // The block whose item-page hosts hold the host of `address`, or null.
 const Marketplace* MarketplaceOfAddress(std::string_view address, std::string_view itemHost1688);
+
+// The address with its scheme, as the address box has always kept it: one that begins with
+// "https://" (any letter case) as it is; any other with every "http://" (any letter case)
+// removed and exactly one in front, unless that removal uncovers a leading "https://", which
+// is then kept.
+Text AddressWithScheme(std::string_view address);
 
 // Whether `address` names a single picture by its ending ("_.webp", ".jpg", ".gif", ".png",
 // letter case counting).

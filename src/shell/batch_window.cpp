@@ -213,6 +213,14 @@ void BatchWindow::OnSaveFailed() {
   }
 }
 
+bool BatchWindow::AddAddresses(const QString& lines) {
+  if (list_->isReadOnly()) {
+    return false;
+  }
+  AddLines(lines);
+  return true;
+}
+
 void BatchWindow::AddDropped(const QMimeData& data) {
   if (list_->isReadOnly()) {
     return;  // the list of a batch that runs stays as it started

@@ -45,6 +45,9 @@ class BatchWindow : public QWidget {
   // Adds the dropped links, or the lines of dropped ".txt" files, at the end of the list;
   // nothing while a batch runs.
   void AddDropped(const QMimeData& data);
+  // Adds `lines` of addresses at the end of the list, as the main window hands them over; false
+  // (nothing added) while a batch runs.
+  bool AddAddresses(const QString& lines);
 
   const BatchRun& run() const { return *run_; }
 

@@ -17,11 +17,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QWindow>
 #include <algorithm>
 #include <optional>
 
 #include "base/codepage.h"
+#include "base/convert.h"
 #include "base/files.h"
 #include "base/platform.h"
 #include "base/text.h"
@@ -63,10 +65,9 @@ bool HasMenuOfItsOwn(QWidget* widget, const QWidget* window) {
   return false;
 }
 
-// A dropped text that names an address: it holds a ".", as every address does.
-bool IsLink(const QString& dropped) {
-  return dropped.contains(QLatin1Char('.'));
-}
+// The answer of a question box (ShowMessage style 4, yes and no) for yes.
+constexpr int kYesNoQuestion = 4 | 0x20;
+constexpr int kYes = 5;
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
   QPalette p = widget->palette();
@@ -400,7 +401,10 @@ void MainWindow::OnAddressFocusIn() {
 
 void MainWindow::OnAddressFocusOut() {
   const Text current = state_.GetText(TextControl::编辑框4);
-  const Text after = AddressAfterLeave(current);
+  if (OfferBatch(current)) {
+    return;
+  }
+  const Text after = AddressAfterLeave(current, options_.jobSettings);
   if (after != current) {
     state_.SetText(TextControl::编辑框4, after);
   }
@@ -414,13 +418,19 @@ void MainWindow::OnAddressDrop(const QString& dropped, int position) {
   // A link takes the place of what the box holds: the box holds one address. Other text goes
   // in as a paste: the hint goes first, the text lands where it was dropped. The result keeps
   // the address box's leave rule.
+  const Text droppedText = GbkFromQString(dropped);
+  if (OfferBatch(droppedText)) {
+    return;
+  }
   QString text = address_->text();
-  if (IsLink(dropped) || state_.GetText(TextControl::编辑框4) == AddressPlaceholder()) {
+  const bool link = ReadEntry(droppedText, options_.jobSettings).kind != AddressKind::NotAnAddress;
+  if (link || state_.GetText(TextControl::编辑框4) == AddressPlaceholder()) {
     text.clear();
     position = 0;
   }
   text.insert(std::clamp(position, 0, static_cast<int>(text.size())), dropped);
-  state_.SetText(TextControl::编辑框4, AddressAfterLeave(GbkFromQString(text)));
+  state_.SetText(TextControl::编辑框4,
+                 AddressAfterLeave(GbkFromQString(text), options_.jobSettings));
 }
 
 void MainWindow::OnBrowse() {
@@ -440,7 +450,35 @@ void MainWindow::OnDownload() {
     ShowMessage(Gbk("正在批量下载，请等批量下载结束或停止后再下载。"));
     return;
   }
+  // Enter presses the button without leaving the box: the offer comes here then.
+  if (OfferBatch(state_.GetText(TextControl::编辑框4))) {
+    return;
+  }
   launcher_->Press();
+}
+
+bool MainWindow::OfferBatch(const Text& text) {
+  const TextList addresses = EntryAddresses(text, options_.jobSettings);
+  if (addresses.size() < 2) {
+    return false;
+  }
+  const Text question =
+      TextJoin({Gbk("用批量下载打开这"), AsText(static_cast<std::int32_t>(addresses.size())),
+                Gbk("个网址？")});
+  if (ShowMessage(question, kYesNoQuestion) != kYes) {
+    return false;
+  }
+  OnBatch();
+  QStringList lines;
+  for (const Text& address : addresses) {
+    lines.append(QStringFromGbk(address));
+  }
+  if (!batch_->AddAddresses(lines.join(QLatin1Char('\n')))) {
+    return false;
+  }
+  // The box held the list, not one address.
+  state_.SetText(TextControl::编辑框4, {});
+  return true;
 }
 
 void MainWindow::OnSelectAll() {

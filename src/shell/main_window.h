@@ -116,6 +116,9 @@ class MainWindow : public QWidget {
   void OnStopCookies();
   // "批量下载…": opens the batch window.
   void OnBatch();
+  // When `text` (GBK) holds several addresses, asks whether to run them as a batch and, on yes,
+  // hands them to the batch window and empties the address box. True when it did.
+  bool OfferBatch(const Text& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -46,7 +46,14 @@ TEST(AddressListTest, EachLineIsSkippedAnAddressOrNoAddress) {
       {"a.test/x y", LineKind::NotAnAddress, "a.test/x y"},
       {"a.test/x\ty", LineKind::NotAnAddress, "a.test/x\ty"},
       {std::string("a.\0b", 4), LineKind::NotAnAddress, std::string("a.\0b", 4)},
-      {"a\r.b", LineKind::Address, "a\r.b"},  // only a last "\r" is a line end
+      // Only a last "\r" is a line end: one inside stays, and no host holds it.
+      {"a\r.b", LineKind::NotAnAddress, "a\r.b"},
+      // A share text is an address line, kept as it is; so are the forms an address is read in.
+      {"【淘宝】https://m.tb.cn/h.5abc?tk=xyz CZ321 「宝贝标题」点击链接直接打开", LineKind::Address,
+       "【淘宝】https://m.tb.cn/h.5abc?tk=xyz CZ321 「宝贝标题」点击链接直接打开"},
+      {"item.taobao.com/item.htm？id＝1", LineKind::Address, "item.taobao.com/item.htm？id＝1"},
+      {"https://item.taobao.com/item.htm?spm=1", LineKind::NotAnAddress,
+       "https://item.taobao.com/item.htm?spm=1"},
       {std::string(cli::kLongestAddressLine - 4, 'a') + ".jpg", LineKind::Address,
        std::string(cli::kLongestAddressLine - 4, 'a') + ".jpg"},
       {std::string(cli::kLongestAddressLine - 3, 'a') + ".jpg", LineKind::NotAnAddress,

@@ -186,6 +186,43 @@ TEST_F(CliTest, RunsEveryAddressInTurn) {
   EXPECT_EQ(FileTree(save), expected);
 }
 
+// What an app, a chat or a sheet hands out reaches the item, as an argument and as a list line
+// alike: blanks and full-width marks around and in it, a share text, tracking parameters of a
+// marketplace address; and a 淘宝 page without an item id is refused with the reason.
+TEST_F(CliTest, EveryFormOfAnAddressReachesTheItemAsArgumentAndAsListLine) {
+  const std::string base = shop_.Base();
+  const std::vector<std::string> forms = {
+      "\u3000 " + base + "/c/item.htm？id＝5 ",
+      "【淘宝】" + base + "/c/item.htm?id=5 CZ321 「宝贝标题」点击链接直接打开",
+      "看看这个：" + base + "/c/item.htm?id=5",
+  };
+  for (const bool asListLine : {false, true}) {
+    for (const std::string& form : forms) {
+      SCOPED_TRACE(form + (asListLine ? " (list line)" : " (argument)"));
+      shop_.ClearRequests();
+      const fs::path save = folder_ / "save";
+      fs::remove_all(save);
+      fs::create_directories(save);
+      std::vector<std::string> arguments = {"--save-folder", "save", "--no-csv"};
+      if (asListLine) {
+        std::ofstream(folder_ / "list.txt", std::ios::binary) << form << "\r\n";
+        arguments.insert(arguments.end(), {"--input", "list.txt"});
+      } else {
+        arguments.push_back(form);
+      }
+      const CliRun run = RunCli(folder_, arguments);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_GE(shop_.RequestCount("/c/item.htm?id=5"), 1);
+      EXPECT_TRUE(fs::exists(save / "5_Vantoq" / PathFromUtf8("主图及属性图") / "1.jpg"));
+    }
+  }
+  const CliRun refused = RunCli(folder_, {"https://item.taobao.com/item.htm?spm=a1z10"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("这个网址没有指向宝贝页面，请打开宝贝详情页后复制它的网址"),
+            std::string::npos)
+      << refused.err;
+}
+
 // Whatever a list fetches ahead, its items run one after another: a run gives, byte for byte,
 // what a run with --items-ahead 0 gives, the same item twice and a failure included. Fetching
 // ahead means that the next items' pages and documents are asked for while the first item's

@@ -31,17 +31,19 @@ TEST(AddressAfterLeaveTest, HttpRule) {
       {"http://https://a.b", "https://a.b"},
       {"abc", "http://abc"},
   };
+  const JobSettings settings = DefaultJobSettings();
   for (const LeaveCase& c : cases) {
-    EXPECT_EQ(AddressAfterLeave(c.typed), c.kept) << c.typed;
+    EXPECT_EQ(AddressAfterLeave(c.typed, settings), c.kept) << c.typed;
     // Leaving the box again changes nothing.
-    EXPECT_EQ(AddressAfterLeave(AddressAfterLeave(c.typed)), c.kept) << c.typed;
+    EXPECT_EQ(AddressAfterLeave(AddressAfterLeave(c.typed, settings), settings), c.kept) << c.typed;
   }
 }
 
 TEST(AddressAfterLeaveTest, PlaceholderComesBackWhenEmpty) {
+  const JobSettings settings = DefaultJobSettings();
   EXPECT_EQ(GbkToUtf8(AddressPlaceholder()), "请粘贴淘宝、天猫、阿里巴巴宝贝详情页的网址");
-  EXPECT_EQ(AddressAfterLeave(""), AddressPlaceholder());
-  EXPECT_EQ(AddressAfterLeave(AddressPlaceholder()), AddressPlaceholder());
+  EXPECT_EQ(AddressAfterLeave("", settings), AddressPlaceholder());
+  EXPECT_EQ(AddressAfterLeave(AddressPlaceholder(), settings), AddressPlaceholder());
 }
 
 }  // namespace

@@ -33,7 +33,12 @@ TEST(JobFolderNameTest, ItemIdOrDateAndTime) {
       // A 1688 offer is named by the offer id its path ends in.
       {"https://detail.1688.com/offer/620123456.html", "\\620123456_Vantoq"},
       {"http://detail.1688.com/offer/77.html?spm=a26.b&from=list#top", "\\77_Vantoq"},
-      {"http://detail.1688.com/offer/77.html?spm=a&id=88", "\\88_Vantoq"},
+      // On the 1688 item host the offer id of the path is the item's; an "id=" beside it is not.
+      {"http://detail.1688.com/offer/77.html?spm=a&id=88", "\\77_Vantoq"},
+      {"http://m.test/offer/77.html?spm=a&id=88", "\\88_Vantoq"},
+      // A 淘宝 item is named by its own "id=", not the first key that ends in "id".
+      {"https://item.taobao.com/item.htm?skuId=5&id=6", "\\6_Vantoq"},
+      {"https://h5.m.taobao.com/awp/core/detail.htm?id=7&spm=a", "\\7_Vantoq"},
       {"http://m.test/x/offer/5/offer/6.html", "\\6_Vantoq"},
       // Anything else there is named by the time.
       {"http://detail.1688.com/offer/.html", "\\202435789_Vantoq"},

@@ -218,7 +218,7 @@ TEST(ItemAddressTest, SeveralAddressesInOneText) {
       {"https://item.taobao.com/item.htm?id=1\nhttps://detail.tmall.com/item.htm?id=2\r\n"
        "m.1688.com/offer/3.html",
        {"https://item.taobao.com/item.htm?id=1", "https://detail.tmall.com/item.htm?id=2",
-        "https://detail.1688.com/offer/3.html"}},
+        "http://detail.1688.com/offer/3.html"}},
       {"a.b/1.jpg a.b/2.jpg", {"http://a.b/1.jpg", "http://a.b/2.jpg"}},
       {"【淘宝】https://m.tb.cn/h.5abc?tk=xyz CZ321 「宝贝标题」点击链接直接打开",
        {"https://m.tb.cn/h.5abc?tk=xyz"}},

@@ -271,6 +271,23 @@ class BatchTest : public QObject, public WindowUnderTest {
     QVERIFY(Part<QLabel>("批量提示")->text().endsWith(Q("已保存1个失败的网址：" + failedList_)));
   }
 
+  // Several addresses pasted into the main window's box are offered as a batch: taken, they
+  // go to the end of the batch window's list, cleaned, and the box is emptied.
+  void severalAddressesInTheMainBoxAreOfferedAsABatch() {
+    calls_->messageAnswer = 5;  // yes
+    state_->SetText(TextControl::编辑框4,
+                    Utf8ToGbk("  https://item.taobao.com/item.htm?id=1&spm=x\n"
+                              "【淘宝】https://m.tb.cn/h.5abc?tk=xyz 「宝贝」\r\nc.d/3.jpg  "));
+    QTest::keyClick(Control<QLineEdit>("编辑框4"), Qt::Key_Return);
+    QVERIFY(Batch());
+    QCOMPARE(Part<QPlainTextEdit>("网址列表")->toPlainText(),
+             QStringLiteral("https://item.taobao.com/item.htm?id=1\n"
+                            "https://m.tb.cn/h.5abc?tk=xyz\nhttp://c.d/3.jpg"));
+    QCOMPARE(calls_->Messages(), std::vector<std::string>{"信息：|用批量下载打开这3个网址？"});
+    QCOMPARE(state_->GetText(TextControl::编辑框4), Text());
+    QVERIFY(workers_.empty());
+  }
+
   // A drop of links and of .txt files adds their lines at the end of the list.
   void droppedLinksAndListFilesAreAdded() {
     OpenBatch();

@@ -355,13 +355,14 @@ class FormTest : public QObject, public test::WindowUnderTest {
     QVERIFY(window_->isVisible());
     QCOMPARE(programEnds_, 0);
 
-    // An address typed without leaving the box reaches the launcher as typed.
+    // An address typed without leaving the box is cleaned by the press as leaving would: the
+    // job fetches it with its scheme, and the box shows what it fetches.
     auto* address = Control<QLineEdit>("编辑框4");
     address->clear();
     QTest::keyClicks(address, "a.b/c");
     QTest::keyClick(address, Qt::Key_Return);
     QCOMPARE(workersStarted_, 1);
-    QCOMPARE(Address(), Text("a.b/c"));
+    QCOMPARE(Address(), Text("http://a.b/c"));
 
     state_->SetButtonEnabled(false);
     QTest::keyClick(address, Qt::Key_Return);
@@ -599,7 +600,7 @@ class FormTest : public QObject, public test::WindowUnderTest {
     Leave(address);
     QCOMPARE(address->text(), afterLeave);
     QCOMPARE(Address(), Utf8ToGbk(afterLeave.toStdString()));
-    QCOMPARE(Address(), AddressAfterLeave(Utf8ToGbk(typed.toStdString())));
+    QCOMPARE(Address(), AddressAfterLeave(Utf8ToGbk(typed.toStdString()), DefaultJobSettings()));
 
     // Leaving again changes nothing; entering keeps an address.
     Leave(address);
@@ -731,6 +732,15 @@ class FormTest : public QObject, public test::WindowUnderTest {
     QTest::newRow("a bare link after the address")
         << "http://a.b/item.htm?id=1"
         << "d.e/item.htm?id=2" << 24 << "http://d.e/item.htm?id=2";
+    // What an app's share text holds is the address alone, without its tracking parameters.
+    QTest::newRow("a share text")
+        << "http://a.b/c"
+        << "【淘宝】https://item.taobao.com/item.htm?id=605&spm=a1 「宝贝」" << 3
+        << "https://item.taobao.com/item.htm?id=605";
+    // Several links, the offer of a batch declined: the first one.
+    QTest::newRow("several links kept as the first")
+        << ""
+        << "http://a.b/1.htm\nhttp://a.b/2.htm" << 0 << "http://a.b/1.htm";
   }
 
   void dropOntoTheAddressBox() {
@@ -756,6 +766,10 @@ class FormTest : public QObject, public test::WindowUnderTest {
     QVERIFY(drop.isAccepted());
     QCOMPARE(address->text(), after);
     QCOMPARE(Address(), Utf8ToGbk(after.toStdString()));
+    const bool several = dropped.count(QStringLiteral("http")) > 1;
+    QCOMPARE(calls_->Messages(), several
+                                     ? std::vector<std::string>{"信息：|用批量下载打开这2个网址？"}
+                                     : std::vector<std::string>{});
   }
 
   // A double click brings back a hidden or minimised window, shown normally and active; it

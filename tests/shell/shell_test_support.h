@@ -35,6 +35,7 @@ struct RecordedCalls {
   std::vector<std::string> pickTitles;
   std::vector<std::string> pickStarts;  // the folder each browser opened in
   bool desktopOpens = true;             // what the desktop answers to an opening
+  int messageAnswer = 0;                // the button a message box answers (0: OK, 5: yes)
 
   std::vector<std::string> Messages() {
     std::lock_guard lock(mutex);
@@ -54,7 +55,7 @@ inline std::shared_ptr<RecordedCalls> RecordWindowCalls() {
     std::lock_guard lock(calls->mutex);
     calls->messages.push_back(GbkToUtf8(caption.empty() ? Gbk("信息：") : caption) + "|" +
                               GbkToUtf8(message));
-    return 0;
+    return calls->messageAnswer;
   };
   hooks.pickFolder = [calls](const Text& title, const Text& start) {
     std::lock_guard lock(calls->mutex);

@@ -39,6 +39,9 @@ MockMarketplace::MockMarketplace() {
       requests_.push_back("answered " + request.target);
     }
     response.status = answer.status;
+    if (!answer.location.empty()) {
+      response.set_header("Location", answer.location);
+    }
     response.set_content(answer.body, answer.contentType.c_str());
   });
   server_.Start();
@@ -59,7 +62,12 @@ std::string MockMarketplace::Url(std::string_view target) const {
 void MockMarketplace::Serve(std::string_view target, std::string body, int status,
                             std::string contentType) {
   std::lock_guard lock(mutex_);
-  answers_[std::string(target)] = Answer{std::move(body), status, std::move(contentType), 0};
+  answers_[std::string(target)] = Answer{std::move(body), status, std::move(contentType), 0, {}};
+}
+
+void MockMarketplace::ServeRedirect(std::string_view target, std::string location, int status) {
+  std::lock_guard lock(mutex_);
+  answers_[std::string(target)] = Answer{"", status, "text/html", 0, std::move(location)};
 }
 
 void MockMarketplace::ServePicture(std::string_view target) {
@@ -68,7 +76,7 @@ void MockMarketplace::ServePicture(std::string_view target) {
 
 void MockMarketplace::ServePictureLate(std::string_view target, int delayMs) {
   std::lock_guard lock(mutex_);
-  answers_[std::string(target)] = Answer{PictureBytes(target), 200, "image/jpeg", delayMs};
+  answers_[std::string(target)] = Answer{PictureBytes(target), 200, "image/jpeg", delayMs, {}};
 }
 
 void MockMarketplace::ServeOnce(std::string_view target, int status, std::string header,

@@ -32,6 +32,8 @@ class MockMarketplace {
   // Answers GET `target` with `body` and `status`.
   void Serve(std::string_view target, std::string body, int status = 200,
              std::string contentType = "text/html; charset=GBK");
+  // Answers GET `target` with a redirect (`status`, such as 302) to `location`.
+  void ServeRedirect(std::string_view target, std::string location, int status = 302);
   // Answers GET `target` with PictureBytes(target).
   void ServePicture(std::string_view target);
   // As ServePicture, after a wait of `delayMs`; when the answer goes out, "answered " + target
@@ -73,6 +75,7 @@ class MockMarketplace {
     int status = 200;
     std::string contentType;
     int delayMs = 0;
+    std::string location;  // a redirect's target; empty for other answers
   };
 
   struct OnceAnswer {

@@ -10,7 +10,7 @@
 namespace kelvrane {
 
 // Whether the data package is made for the item: 选择框3 ticked and the address in 编辑框4
-// naming an item ("id=") or a 1688 item page. The controls are read as each test is made. A
+// naming an item by its id or being a 1688 item page (ReadEntry). The controls are read as each test is made. A
 // page with a price ladder gets its package like any other: its price is the lowest step.
 bool PassesPackageGate(const WindowState& state, const JobSettings& settings);
 
