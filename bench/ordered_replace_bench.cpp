@@ -9,6 +9,8 @@
 #include "base/codepage.h"
 #include "pages/hyperlinks.h"
 #include "pages/ordered_replace.h"
+#include "pages/picture_addresses.h"
+#include "pages/picture_kind.h"
 
 namespace {
 
@@ -94,5 +96,43 @@ void BM_RemoveHyperlinksOneLine(benchmark::State& state) {
                           static_cast<std::int64_t>(description.size()));
 }
 BENCHMARK(BM_RemoveHyperlinksOneLine)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The page work of the description step on a hostile description: its candidates found, and
+// every picture among them rewritten into a local link. A run of "http://" (16 MiB of it, one
+// candidate that no server would take); and 1,000 addresses joined by "&quot;" with one
+// protocol-relative address among them, so that no byte of the text stands outside every
+// address and the one pass cannot be used.
+void BM_HostileDescriptionRewrite(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  const bool joined = state.range(1) != 0;
+  std::string description;
+  if (joined) {
+    description = "<img src=\"//img.test/q;u&o.jpg\">";
+    for (int i = 0; description.size() < bytes; ++i) {
+      description += "http://img.test/d/" + std::to_string(i % 1000) + ".jpg&quot;";
+    }
+  } else {
+    while (description.size() < bytes) {
+      description += "http://";
+    }
+    description += "a.jpg\"";
+  }
+  for (auto _ : state) {
+    std::vector<Replacement> links;
+    for (const AddressCandidate& candidate : FindAddressCandidates(description, "http")) {
+      if (IsPicture(candidate.address) && links.size() < 1000) {
+        links.push_back({candidate.written, "file:///tmp/s/A" + std::to_string(links.size())});
+      }
+    }
+    benchmark::DoNotOptimize(ReplaceInOrder(description, links));
+  }
+  state.SetLabel(joined ? "addresses joined by &quot;" : "a run of http://");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(description.size()));
+}
+BENCHMARK(BM_HostileDescriptionRewrite)
+    ->ArgsProduct({{1, 16}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -6,21 +6,18 @@
 #include <iterator>
 #include <map>
 #include <queue>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "base/text.h"
+#include "pages/ordered_replace_search.h"
 
 namespace kelvrane {
 
 namespace {
 
 constexpr std::size_t kMaxAnchor = 4;
-// Occurrences are looked up once per distinct length of `old`; beyond this many lengths the
-// plain method is used.
-constexpr std::size_t kMaxDistinctLengths = 64;
 
 // Scanning `t` unit by unit from its start ends exactly at its end.
 bool EndsOnUnitBoundary(std::string_view t) {
@@ -109,45 +106,32 @@ std::optional<Text> ReplaceInOnePass(std::string_view text,
   if (anchor.empty()) {
     return std::nullopt;
   }
-  std::set<std::size_t> lengths;
   for (const Replacement& r : replacements) {
     if (!EndsOnUnitBoundary(r.old) || !EndsOnUnitBoundary(r.replacement) ||
         r.replacement.find(anchor) != Text::npos || CanCompleteAnAnchor(r.replacement, anchor)) {
       return std::nullopt;
     }
-    lengths.insert(r.old.size());
-  }
-  if (lengths.size() > kMaxDistinctLengths) {
-    return std::nullopt;
   }
 
-  std::vector<std::string_view> sortedOlds;
-  std::unordered_map<std::string_view, std::size_t> oldIndex;  // distinct olds
+  std::vector<std::string_view> allOlds;
   for (const Replacement& r : replacements) {
-    if (oldIndex.emplace(r.old, oldIndex.size()).second) {
-      sortedOlds.push_back(r.old);
-    }
+    allOlds.emplace_back(r.old);
   }
-  std::sort(sortedOlds.begin(), sortedOlds.end());
+  const SortedOlds sortedOlds(std::move(allOlds));
 
   // Where each distinct old occurs in the original text, and the check that no occurrence
-  // could reach into a replaced piece.
+  // could reach into a replaced piece. Once that holds, every occurrence at an anchor ends
+  // before the next anchor, so the look-ups read each byte of the text once.
   const std::vector<std::size_t> anchors = AnchorPositions(text, anchor);
-  std::vector<std::vector<std::size_t>> occurrences(oldIndex.size());
+  std::vector<std::vector<std::size_t>> occurrences(sortedOlds.Count());
   for (std::size_t a = 0; a < anchors.size(); ++a) {
     const std::size_t p = anchors[a];
     const std::size_t next = a + 1 < anchors.size() ? anchors[a + 1] : text.size();
-    if (next < text.size() && StartsALongerOld(text.substr(p, next - p), sortedOlds)) {
+    if (next < text.size() && StartsALongerOld(text.substr(p, next - p), sortedOlds.All())) {
       return std::nullopt;
     }
-    for (std::size_t length : lengths) {
-      if (p + length > text.size()) {
-        break;
-      }
-      const auto found = oldIndex.find(text.substr(p, length));
-      if (found != oldIndex.end()) {
-        occurrences[found->second].push_back(p);
-      }
+    for (std::size_t old : sortedOlds.Prefixes(text.substr(p, next - p))) {
+      occurrences[old].push_back(p);
     }
   }
 
@@ -156,7 +140,10 @@ std::optional<Text> ReplaceInOnePass(std::string_view text,
   std::map<std::size_t, Span> chosen;
   std::unordered_set<std::size_t> done;
   for (std::size_t i = 0; i < replacements.size(); ++i) {
-    const std::size_t o = oldIndex.at(replacements[i].old);
+    const std::vector<std::string_view>& olds = sortedOlds.All();
+    const auto o = static_cast<std::size_t>(
+        std::lower_bound(olds.begin(), olds.end(), std::string_view(replacements[i].old)) -
+        olds.begin());
     if (!done.insert(o).second) {
       continue;
     }
@@ -194,57 +181,21 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The distinct, non-empty olds in byte order, and for each the positions in the list of
-// replacements where it stands.
+// The distinct, non-empty olds, and for each the positions in the list of replacements where
+// it stands.
 class OldIndex {
  public:
-  explicit OldIndex(const std::vector<Replacement>& replacements) {
-    std::map<std::string_view, std::vector<std::size_t>> uses;
+  explicit OldIndex(const std::vector<Replacement>& replacements)
+      : olds_(OldsOf(replacements)), search_(olds_), uses_(olds_.Count()) {
     for (std::size_t i = 0; i < replacements.size(); ++i) {
       if (!replacements[i].old.empty()) {
-        uses[replacements[i].old].push_back(i);
+        uses_[Number(replacements[i].old)].push_back(i);
       }
-    }
-    for (auto& [old, positions] : uses) {
-      olds_.push_back(old);
-      uses_.push_back(std::move(positions));
-      startsAnOld_[static_cast<unsigned char>(old.front())] = true;
     }
   }
 
   // Every old that occurs in `text` as plain bytes, wherever it stands, by its number.
-  std::vector<std::size_t> Occurring(std::string_view text) const {
-    std::vector<std::size_t> found;
-    for (std::size_t p = 0; p < text.size(); ++p) {
-      if (!startsAnOld_[static_cast<unsigned char>(text[p])]) {
-        continue;
-      }
-      // olds_[lo, hi) are the olds that begin with the `depth` bytes at p.
-      std::size_t lo = 0;
-      std::size_t hi = olds_.size();
-      for (std::size_t depth = 0;; ++depth) {
-        if (lo < hi && olds_[lo].size() == depth) {
-          found.push_back(lo++);  // the shortest sorts first
-        }
-        if (lo >= hi || p + depth >= text.size()) {
-          break;
-        }
-        const auto byte = static_cast<unsigned char>(text[p + depth]);
-        const auto at = [depth](std::string_view old) {
-          return static_cast<unsigned char>(old[depth]);
-        };
-        const auto first = olds_.begin() + static_cast<std::ptrdiff_t>(lo);
-        const auto last = olds_.begin() + static_cast<std::ptrdiff_t>(hi);
-        const auto from = std::partition_point(first, last, [&](auto o) { return at(o) < byte; });
-        const auto to = std::partition_point(from, last, [&](auto o) { return at(o) <= byte; });
-        lo = static_cast<std::size_t>(from - olds_.begin());
-        hi = static_cast<std::size_t>(to - olds_.begin());
-      }
-    }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
-  }
+  std::vector<std::size_t> Occurring(std::string_view text) { return search_.Occurring(text); }
 
   // The first replacement at or after `from` whose old is among `olds`, or kNone.
   std::size_t NextUse(const std::vector<std::size_t>& olds, std::size_t from) const {
@@ -260,9 +211,23 @@ class OldIndex {
   }
 
  private:
-  std::vector<std::string_view> olds_;
+  static SortedOlds OldsOf(const std::vector<Replacement>& replacements) {
+    std::vector<std::string_view> olds;
+    olds.reserve(replacements.size());
+    for (const Replacement& r : replacements) {
+      olds.emplace_back(r.old);
+    }
+    return SortedOlds(std::move(olds));
+  }
+
+  std::size_t Number(std::string_view old) const {
+    const std::vector<std::string_view>& all = olds_.All();
+    return static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), old) - all.begin());
+  }
+
+  SortedOlds olds_;
+  OldsSearch search_;
   std::vector<std::vector<std::size_t>> uses_;
-  std::array<bool, 256> startsAnOld_{};
 };
 
 // ASCII bytes that no replacement holds and that no old holds except as its last byte. No
@@ -359,7 +324,7 @@ class Pieces {
 }  // namespace
 
 Text ReplaceByPieces(std::string_view text, const std::vector<Replacement>& replacements) {
-  const OldIndex index(replacements);
+  OldIndex index(replacements);
   Pieces pieces(text, CutBytes(replacements));
 
   // Each piece waits for the next replacement whose old it holds; the replacements are made
