@@ -106,4 +106,80 @@ void BM_HarvestText(benchmark::State& state) {
 }
 BENCHMARK(BM_HarvestText)->Args({1, 500})->Args({4, 2000})->Unit(benchmark::kMillisecond);
 
+// The description step on a hostile description of the given KiB, every picture answered:
+// one address made of a run of "http://", the same run after ordinary pictures, and a run of
+// addresses each holding "http://" many times. Each should take time in proportion to the
+// description, not to its square.
+void BM_HostileDescription(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0)) << 10;
+  const auto shape = state.range(1);
+  const std::string base = kHost;
+  std::string description = "var desc='";
+  const auto run = [&description](std::size_t until) {
+    while (description.size() + 7 < until) {
+      description += "http://";
+    }
+  };
+  if (shape == 0) {
+    description += "<img src=\"";
+    run(bytes);
+    description += "a.jpg\">";
+  } else if (shape == 1) {
+    for (int i = 0; i < 100; ++i) {
+      description += "<img src=\"" + base + "/d/" + std::to_string(i) + ".jpg\">";
+    }
+    run(bytes);
+  } else {
+    // Addresses of 3.5 KiB, each its own picture, one after another without a break.
+    for (int i = 0; description.size() < bytes; ++i) {
+      std::string address = base + "/d/";
+      while (address.size() < 3500) {
+        address += "http://";
+      }
+      description += address + std::to_string(i) + ".jpg";
+    }
+  }
+  description += "';";
+  const auto shop = std::make_shared<Shop>();
+  shop->page = "<html><script>g_config.dynamicScript(\"" + base + "/desc.js\");</script></html>";
+  shop->documents[base + "/desc.js"] = description;
+  const std::string address = base + "/item.htm?id=1";
+  shop->documents[address] = shop->page;
+
+  JobSettings settings = DefaultJobSettings();
+  settings.fetch = [shop](std::string_view where, const FetchLimits&) {
+    const auto found = shop->documents.find(std::string(where));
+    FetchResult result;
+    result.status = 200;
+    result.body = Bytes(found == shop->documents.end() ? std::string("GIF89a") : found->second);
+    return result;
+  };
+  std::string folder = (std::filesystem::temp_directory_path() / "kelvrane-bench-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(std::filesystem::path(folder) / "1_Vantoq");
+    auto window = std::make_unique<WindowState>();
+    window->SetText(TextControl::编辑框2, Utf8ToGbk(folder));
+    window->SetText(TextControl::编辑框4, address);
+    window->SetTicked(TickControl::选择框3, false);
+    state.ResumeTiming();
+    RunHarvestJob(*window, settings);
+    benchmark::DoNotOptimize(window->GetText(TextControl::编辑框5).size());
+  }
+  constexpr const char* kShapes[] = {"one long address", "a run after pictures",
+                                     "addresses holding http:// again"};
+  state.SetLabel(kShapes[shape]);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(description.size()));
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HostileDescription)
+    ->ArgsProduct({{256, 16384}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace

@@ -73,6 +73,9 @@ void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locat
   std::vector<Replacement> links;  // applied to the copy in the order the pictures came
   std::unordered_set<Text> taken;
   for (const AddressCandidate& candidate : candidates) {
+    if (IsAbandoned(context.settings)) {
+      return;  // 停止: the copy stays as it was
+    }
     const Text pictureAddress = StripSizeMarks(candidate.address);
     const Text kind = PictureKind(pictureAddress);
     if (kind.empty()) {
@@ -104,7 +107,7 @@ void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locat
     ++downloadNumber;
   }
 
-  if (keepsCopy) {
+  if (keepsCopy && !IsAbandoned(context.settings)) {
     copy = ReplaceInOrder(copy, links);
     const Text copyPath = TextJoin({folder.path, CopyFileName()});
     if (const FileError error =

@@ -263,6 +263,9 @@ std::vector<AddressCandidate> FindAddressCandidates(std::string_view text,
       if (span.start >= coveredStart && span.start < coveredEnd) {
         continue;  // the pattern's own candidate stands for it
       }
+      if (span.end - span.start > kLongestFetchableAddress) {
+        continue;
+      }
       const std::string_view written = text.substr(span.start, span.end - span.start);
       candidates.push_back({false, Text(written), ResolveAddress(written, scheme)});
     }
@@ -275,6 +278,9 @@ std::vector<AddressCandidate> FindAddressCandidates(std::string_view text,
     }
     coveredStart = whole.start;
     coveredEnd = whole.start + whole.length;
+    if (whole.length > kLongestFetchableAddress) {
+      continue;  // and the scan's address at its start is as long
+    }
     const Text cleaned = RemoveEach(MatchText(match, text), {")", "'", "\""});
     candidates.push_back({true, cleaned, cleaned});
   }

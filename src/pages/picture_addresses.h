@@ -20,6 +20,11 @@ namespace kelvrane {
 inline constexpr std::string_view kAbsoluteAddressStarts[] = {"http://", "https://"};
 inline constexpr std::string_view kRelativeAddressStart = "//";
 
+// The longest address that can be fetched: web servers refuse a longer request line (8 KiB is
+// the common limit). A longer one is page text that only looks like an address, such as a run
+// of "http://", and is no candidate: it is neither fetched nor rewritten.
+inline constexpr std::size_t kLongestFetchableAddress = 8 * 1024;
+
 // Where the host starts in an address with a scheme of its own (either, in any case) or a
 // protocol-relative one; 0 in any other text.
 std::size_t AddressHostStart(std::string_view address);
@@ -57,8 +62,9 @@ struct AddressCandidate {
 
 // Every candidate of `text` in order of position: each match of the address pattern that
 // holds nothing but address bytes, and every address that the scan finds outside such a
-// match. A pattern match that crosses a byte that cannot belong to an address (two addresses
-// in single quotes, an attribute holding JSON) gives way to the addresses inside it.
+// match, none longer than kLongestFetchableAddress. A pattern match that crosses a byte that cannot
+// belong to an address (two addresses in single quotes, an attribute holding JSON) gives way to the
+// addresses inside it.
 std::vector<AddressCandidate> FindAddressCandidates(std::string_view text, std::string_view scheme);
 
 }  // namespace kelvrane

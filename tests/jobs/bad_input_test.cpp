@@ -165,6 +165,34 @@ TEST_F(BadInputTest, LocatorWhoseCutFindsNothingIsSkipped) {
   ExpectCleanEnd("no cut");
 }
 
+// A description address longer than any server takes (a run of "http://" that happens to hold
+// ".jpg", a padded address) is no picture: it is neither fetched nor rewritten in the copy,
+// and the pictures around it are saved as usual.
+TEST_F(BadInputTest, OverlongDescriptionAddressesAreNeitherFetchedNorRewritten) {
+  std::string run;
+  while (run.size() < 20'000) {
+    run += "http://";
+  }
+  const std::string padded = "/b/" + std::string(9000, 'p') + ".jpg";
+  shop_.ServePicture("/b/a.jpg");
+  shop_.ServePicture(padded);
+  shop_.Serve("/d.js", FillTemplate("var desc='<img src=\"{{BASE}}/b/a.jpg\"><img src=\"" + run +
+                                        "a.jpg\"><img src=\"{{BASE}}" + padded + "\">';",
+                                    shop_.Base()));
+  shop_.Serve(
+      "/item.htm?id=1",
+      FillTemplate("<script>g_config.dynamicScript(\"{{BASE}}/d.js\")</script>", shop_.Base()));
+  Run(shop_.Url("/item.htm?id=1"));
+  ExpectCleanEnd("overlong");
+  EXPECT_EQ(shop_.RequestCount("/b/a.jpg"), 1);
+  EXPECT_EQ(shop_.RequestCount(padded), 0);
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::编辑框3)), shop_.Url("/b/a.jpg") + "\r\n");
+  const std::string copy = ReadFileBytes(save_ / PathFromUtf8("1_Vantoq/宝贝描述/详情.html"));
+  EXPECT_NE(copy.find(run + "a.jpg\""), std::string::npos);
+  EXPECT_NE(copy.find(shop_.Url(padded)), std::string::npos);
+  EXPECT_EQ(copy.find(shop_.Url("/b/a.jpg")), std::string::npos);  // the one picture is local
+}
+
 // Bytes that would drive a terminal (set its title, erase a line, move up a line) never reach
 // the style-sheet list or the picture log: a sheet or a sheet's picture that holds a control
 // character is no address, and nothing is fetched for it.
