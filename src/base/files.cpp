@@ -273,7 +273,9 @@ FileBelowWriter::FileBelowWriter(std::string_view root, std::string_view path)
     return;
   }
   if (s.current.valid()) {
-    ::fchmod(s.unfinished.file.get(), currentInfo.st_mode & 07777);  // the old file's permissions
+    // The old file's permissions, without a setuid, setgid or sticky bit: the new content is
+    // not the one that its owner gave such a bit to.
+    ::fchmod(s.unfinished.file.get(), currentInfo.st_mode & 0777);
   }
 }
 

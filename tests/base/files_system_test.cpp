@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ios>
 #include <iterator>
 #include <string>
 
@@ -258,6 +259,37 @@ TEST_F(FilesBelowTest, ReadsAndExistenceTestsDoNotLookThroughALinkedFolder) {
   // What lies behind a linked folder is not looked at.
   EXPECT_FALSE(PathExistsBelow(Save(), Below("linked/victim.txt")));
   EXPECT_FALSE(PathExistsBelow(Save(), Below("linked/vic*")));
+}
+
+// A rewrite keeps the old file's permissions but never its setuid, setgid or sticky bit: the
+// new content comes from a page, and a bit that runs it with the owner's rights is not carried
+// over onto it.
+TEST_F(FilesBelowTest, RewritesKeepOnlyThePermissionBits) {
+  struct Case {
+    const char* name;
+    mode_t before;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"plain", 0640, 0640},
+      {"setuid", 04755, 0755},
+      {"setgid", 02750, 0750},
+      {"sticky and both", 07711, 0711},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("real/run.sh", "old");
+    ASSERT_EQ(::chmod(Native("real/run.sh").c_str(), c.before), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(Native("real/run.sh").c_str(), &info), 0);
+    if ((info.st_mode & 07777) != c.before) {
+      GTEST_SKIP() << "the file system does not keep mode " << std::oct << c.before;
+    }
+    EXPECT_EQ(WriteWholeFileBelow(Save(), Below("run.sh"), {"new"}), 0);
+    ASSERT_EQ(::stat(Native("real/run.sh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.after) << std::oct << (info.st_mode & 07777);
+    EXPECT_EQ(Get("real/run.sh"), "new");
+  }
 }
 
 // A folder without write permission and a full disk fail with their own reasons, and a write
