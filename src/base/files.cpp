@@ -90,32 +90,6 @@ FileError LockForReplacing(int file, struct stat& info) {
   return 0;
 }
 
-// Replaces the content of the file opened for writing at `native`, which is taken away when
-// the write breaks off. 0 or the errno of the step that failed.
-FileError WriteOpenedFile(FileDescriptor& file, std::initializer_list<std::string_view> parts,
-                          const std::string& native) {
-  struct stat info {};
-  if (const FileError error = LockForReplacing(file.get(), info)) {
-    return error;
-  }
-  if (::ftruncate(file.get(), 0) != 0) {
-    return errno;
-  }
-  // From here the old content is gone: a write that breaks off takes the partial file away,
-  // still under the lock, rather than leave a damaged one behind that reads as a good one.
-  const auto fail = [&](int error) {
-    ::unlink(native.c_str());
-    return error;
-  };
-  if (const FileError error = WriteParts(file.get(), parts)) {
-    return fail(error);
-  }
-  if (!file.Close()) {
-    return fail(errno);
-  }
-  return 0;
-}
-
 // A new file of an unfinished name in an open folder, open for writing and locked.
 struct UnfinishedFile {
   FileDescriptor file;
@@ -169,18 +143,6 @@ Bytes ReadWholeFile(std::string_view path) {
   }
   const std::string native = NativePath(path);
   return ReadOpenedFile(FileDescriptor(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
-}
-
-bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_view> parts) {
-  if (UnusablePath(path) || EndsWithSeparator(path)) {
-    return false;
-  }
-  const std::string native = NativePath(path);
-  FileDescriptor file(::open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
-  if (!file.valid()) {
-    return false;  // a missing folder, a folder of that name, no permission
-  }
-  return WriteOpenedFile(file, parts, native) == 0;
 }
 
 bool PathExists(std::string_view path) {

@@ -16,10 +16,6 @@ namespace kelvrane {
 std::string NativePath(std::string_view path);
 
 Bytes ReadWholeFile(std::string_view path);
-bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_view> parts);
-inline bool WriteWholeFile(std::string_view path, const Bytes& bytes) {
-  return WriteWholeFile(path, {bytes.view()});
-}
 bool PathExists(std::string_view path);
 bool MakeFolder(std::string_view path);
 
@@ -64,6 +60,18 @@ inline FileError WriteWholeFileBelow(std::string_view root, std::string_view pat
   }
   return writer.Finish();
 }
+// A file anywhere written whole or not at all: WriteWholeFileBelow with the folder that holds it
+// as the root. What is at `path` stays as it was when the write fails; a link there is
+// refused (ELOOP), never followed, and so is anything but a regular file (a folder EISDIR, a
+// pipe or a device EINVAL or ENXIO). 0 or the error that kept the file out.
+FileError ReplaceWholeFile(std::string_view path, std::initializer_list<std::string_view> parts);
+inline bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_view> parts) {
+  return ReplaceWholeFile(path, parts) == 0;
+}
+inline bool WriteWholeFile(std::string_view path, const Bytes& bytes) {
+  return WriteWholeFile(path, {bytes.view()});
+}
+
 // Removes the files of an unfinished name that writes which did not finish left in the folder
 // that holds the last level of `path` (below `root`); one that is being written now stays.
 void RemoveUnfinishedFilesBeside(std::string_view root, std::string_view path);

@@ -87,37 +87,6 @@ bool WriteParts(HANDLE file, std::initializer_list<std::string_view> parts) {
   return true;
 }
 
-// Writes a whole file; 0 or the reason it failed. A writer keeps every other reader and writer
-// out while it writes (no sharing): when one of them holds the file, the write is refused and
-// the file stays theirs.
-FileError WriteWide(const std::wstring& path, std::initializer_list<std::string_view> parts) {
-  FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    return ErrorOf(::GetLastError());  // a missing folder, a folder of that name, in use
-  }
-  if (!IsDiskFile(file.get())) {
-    return EISDIR;
-  }
-  if (::SetEndOfFile(file.get()) == 0) {
-    return ErrorOf(::GetLastError());
-  }
-  // From here the old content is gone: a write that breaks off takes the partial file away
-  // rather than leave a damaged one behind that reads as a good one.
-  const auto fail = [&](DWORD error) {
-    file.Close();
-    ::DeleteFileW(path.c_str());
-    return ErrorOf(error);
-  };
-  if (!WriteParts(file.get(), parts)) {
-    return fail(::GetLastError());
-  }
-  if (!file.Close()) {
-    return fail(::GetLastError());
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string NativePath(std::string_view path) {
@@ -135,13 +104,6 @@ Bytes ReadWholeFile(std::string_view path) {
     return {};
   }
   return ReadWide(WidePath(path), 0);
-}
-
-bool WriteWholeFile(std::string_view path, std::initializer_list<std::string_view> parts) {
-  if (UnusablePath(path) || EndsWithSeparator(path)) {
-    return false;
-  }
-  return WriteWide(WidePath(path), parts) == 0;
 }
 
 bool PathExists(std::string_view path) {

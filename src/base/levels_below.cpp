@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "base/codepage.h"
+#include "base/text.h"
 
 namespace kelvrane {
 
@@ -39,6 +40,21 @@ std::string SlashedUtf8Path(std::string_view path, bool keepShareStart) {
     out.push_back(d);
   }
   return out;
+}
+
+FileError ReplaceWholeFile(std::string_view path, std::initializer_list<std::string_view> parts) {
+  if (UnusablePath(path)) {
+    return EINVAL;
+  }
+  // The folder is what comes before the last separator, found unit by unit: in GBK the byte of
+  // a backslash can be the second byte of a character.
+  std::size_t folderEnd = 0;
+  for (std::size_t i = 0; i < path.size(); i += UnitSize(path, i)) {
+    if (path[i] == '\\' || path[i] == '/') {
+      folderEnd = i;
+    }
+  }
+  return WriteWholeFileBelow(path.substr(0, folderEnd), path, parts);
 }
 
 LevelsBelow SplitBelow(std::string_view root, std::string_view path) {

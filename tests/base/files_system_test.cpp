@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <ios>
 #include <iterator>
 #include <string>
@@ -13,6 +14,7 @@
 #include "base/codepage.h"
 #include "base/files.h"
 #include "base/folder_lookup.h"
+#include "base/unfinished_files.h"
 #include "files_test_support.h"
 #include "support/file_faults.h"
 #include "support/system.h"
@@ -57,10 +59,10 @@ class FileSizeLimit {
   bool limitSet_ = false;
 };
 
-TEST_F(FilesTest, WriteThatBreaksOffIsNoSuccessAndLeavesNoFile) {
+TEST_F(FilesTest, WriteThatBreaksOffIsNoSuccessAndKeepsWhatWasThere) {
   // A file size limit makes the write fail part-way, as a full disk would.
   const std::string big(10000, 'x');
-  Put("keep.txt", "");
+  Put("keep.txt", "old list");
   bool written = true;
   bool rewritten = true;
   {
@@ -72,7 +74,51 @@ TEST_F(FilesTest, WriteThatBreaksOffIsNoSuccessAndLeavesNoFile) {
   EXPECT_FALSE(written);
   EXPECT_FALSE(fs::exists(Native("big.bin")));
   EXPECT_FALSE(rewritten);
-  EXPECT_FALSE(fs::exists(Native("keep.txt")));  // its old content was gone with the truncation
+  EXPECT_EQ(Get("keep.txt"), "old list");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Native("")), fs::directory_iterator()), 1);
+}
+
+// A whole-file write anywhere (the lists and remembered names in the data folder, a list the
+// user names) replaces a regular file only: a link there is refused and left as it is, so its
+// target is never written, and so are a pipe and a folder. No fixed name beside the file is
+// used, so a link planted beside it catches nothing either.
+TEST_F(FilesTest, WholeFileWritesReplaceOnlyRegularFiles) {
+  Put("victim.txt", "victim");
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    FileError error;
+  };
+  const std::vector<Case> cases = {
+      {"nothing there", [](const fs::path&) {}, 0},
+      {"a file", [this](const fs::path& at) { Put(at.filename().string(), "old"); }, 0},
+      {"a link to a file",
+       [this](const fs::path& at) { fs::create_symlink(Native("victim.txt"), at); }, ELOOP},
+      {"a dangling link",
+       [this](const fs::path& at) { fs::create_symlink(Native("planted.txt"), at); }, ELOOP},
+      {"a pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, ENXIO},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }, EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path at = Native("failed.txt");
+    fs::remove_all(at);
+    c.plant(at);
+    // The names a fixed-name writer would use beside the file, planted as links.
+    fs::create_symlink(Native("victim.txt"), Native("failed.txt.unfinished"));
+    const fs::file_type before = fs::symlink_status(at).type();
+    EXPECT_EQ(ReplaceWholeFile(Win("failed.txt"), {"new list\n"}), c.error);
+    EXPECT_EQ(Get("victim.txt"), "victim");
+    if (c.error == 0) {
+      EXPECT_EQ(Get("failed.txt"), "new list\n");
+    } else {
+      EXPECT_EQ(fs::symlink_status(at).type(), before);
+    }
+    fs::remove(Native("failed.txt.unfinished"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(Native(""))) {
+      EXPECT_FALSE(IsUnfinishedFileName(entry.path().filename().string())) << entry.path();
+    }
+  }
 }
 
 // Below a save folder a write that breaks off part-way leaves what was there: nothing for a new
