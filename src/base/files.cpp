@@ -19,20 +19,24 @@ namespace kelvrane {
 
 namespace {
 
-// Reads an open file whole; empty Bytes for anything but a regular file, or one that someone is
-// writing.
-Bytes ReadOpenedFile(const FileDescriptor& file) {
+// Reads an open file whole into `content`; 0, or the error that kept it from being read whole:
+// the open's, EISDIR or EINVAL for anything but a regular file, EWOULDBLOCK for one that
+// someone is writing, a read's. `content` is left as it was on an error.
+FileError ReadOpenedFile(const FileDescriptor& file, Bytes& content) {
   if (!file.valid()) {
-    return {};
+    return errno;
   }
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return {};  // a folder, a device or a pipe is not a file to read whole
+  if (::fstat(file.get(), &info) != 0) {
+    return errno;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;  // a device or a pipe is no file to read whole
   }
   // Readers share the file with other readers and keep writers out; a file that someone is
-  // writing reads as nothing.
+  // writing is not read.
   if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
-    return {};
+    return errno;
   }
   std::string bytes;
   if (info.st_size > 0) {
@@ -45,14 +49,15 @@ Bytes ReadOpenedFile(const FileDescriptor& file) {
       if (errno == EINTR) {
         continue;
       }
-      return {};
+      return errno;
     }
     if (got == 0) {
       break;
     }
     bytes.append(chunk.data(), static_cast<std::size_t>(got));
   }
-  return Bytes(std::move(bytes));
+  content = Bytes(std::move(bytes));
+  return 0;
 }
 
 // Writes the parts in order at the file's position; 0 or the errno of the write that failed.
@@ -142,7 +147,10 @@ Bytes ReadWholeFile(std::string_view path) {
     return {};
   }
   const std::string native = NativePath(path);
-  return ReadOpenedFile(FileDescriptor(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
+  Bytes content;
+  ReadOpenedFile(FileDescriptor(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)),
+                 content);
+  return content;
 }
 
 bool PathExists(std::string_view path) {
@@ -335,16 +343,17 @@ FileError MakeFolderBelow(std::string_view root, std::string_view path) {
   return S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
 }
 
-Bytes ReadWholeFileBelow(std::string_view root, std::string_view path) {
+FileError ReadWholeFileBelow(std::string_view root, std::string_view path, Bytes& content) {
   if (EndsWithSeparator(path)) {
-    return {};
+    return EISDIR;
   }
   const PlaceBelow place = OpenPlaceBelow(root, path);
   if (place.error != 0) {
-    return {};
+    return place.error;
   }
   return ReadOpenedFile(FileDescriptor(::openat(place.folder.get(), place.name.c_str(),
-                                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)));
+                                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)),
+                        content);
 }
 
 }  // namespace kelvrane

@@ -77,6 +77,14 @@ inline bool WriteWholeFile(std::string_view path, const Bytes& bytes) {
 void RemoveUnfinishedFilesBeside(std::string_view root, std::string_view path);
 // Creates the last level of `path`; a folder that is already there (not a link) is no error.
 FileError MakeFolderBelow(std::string_view root, std::string_view path);
-// ReadWholeFile below `root`: empty Bytes also for a link.
-Bytes ReadWholeFileBelow(std::string_view root, std::string_view path);
+// ReadWholeFile below `root` into `content`: 0, or the error that kept the file from being
+// read whole (ELOOP for a link, EISDIR or EINVAL for what is no regular file, EWOULDBLOCK for
+// a file that another writer of this program holds), and then `content` stays as it was.
+FileError ReadWholeFileBelow(std::string_view root, std::string_view path, Bytes& content);
+// The same, with empty Bytes for a file that cannot be read whole.
+inline Bytes ReadWholeFileBelow(std::string_view root, std::string_view path) {
+  Bytes content;
+  ReadWholeFileBelow(root, path, content);
+  return content;
+}
 }  // namespace kelvrane

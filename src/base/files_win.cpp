@@ -36,15 +36,22 @@ bool IsDiskFile(HANDLE file) {
          !IsFolder(attributes);
 }
 
-// Reads a whole regular file; a file that someone is writing reads as nothing. Readers share
-// the file with other readers and keep writers out.
-Bytes ReadWide(const std::wstring& path, DWORD flags) {
+// Reads a whole regular file into `content`; 0 or the reason it could not be read whole, and
+// then `content` stays as it was. Readers share the file with other readers and keep writers
+// out.
+FileError ReadWide(const std::wstring& path, DWORD flags, Bytes& content) {
   FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+  if (!file.valid()) {
+    return ErrorOf(::GetLastError());
+  }
   // Opened with FILE_FLAG_OPEN_REPARSE_POINT, the handle of a link stands for the link itself,
   // which is not read through.
-  if (!file.valid() || !IsDiskFile(file.get()) || NamesLink(file.get(), flags)) {
-    return {};
+  if (NamesLink(file.get(), flags)) {
+    return ELOOP;
+  }
+  if (!IsDiskFile(file.get())) {
+    return EISDIR;
   }
   std::string bytes;
   LARGE_INTEGER size{};
@@ -56,14 +63,15 @@ Bytes ReadWide(const std::wstring& path, DWORD flags) {
     DWORD got = 0;
     if (::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) ==
         0) {
-      return {};
+      return ErrorOf(::GetLastError());
     }
     if (got == 0) {
       break;
     }
     bytes.append(chunk.data(), got);
   }
-  return Bytes(std::move(bytes));
+  content = Bytes(std::move(bytes));
+  return 0;
 }
 
 // Writes the parts in order at the file's position; false when a write failed (the reason
@@ -103,7 +111,9 @@ Bytes ReadWholeFile(std::string_view path) {
   if (UnusablePath(path)) {
     return {};
   }
-  return ReadWide(WidePath(path), 0);
+  Bytes content;
+  ReadWide(WidePath(path), 0, content);
+  return content;
 }
 
 bool PathExists(std::string_view path) {
@@ -295,15 +305,15 @@ FileError MakeFolderBelow(std::string_view root, std::string_view path) {
   return IsFolder(AttributesOf(there.get())) ? 0 : ENOTDIR;
 }
 
-Bytes ReadWholeFileBelow(std::string_view root, std::string_view path) {
+FileError ReadWholeFileBelow(std::string_view root, std::string_view path, Bytes& content) {
   if (EndsWithSeparator(path)) {
-    return {};
+    return EISDIR;
   }
   const PlaceBelow place = FindPlaceBelow(root, path);
   if (place.error != 0) {
-    return {};
+    return place.error;
   }
-  return ReadWide(place.full(), FILE_FLAG_OPEN_REPARSE_POINT);
+  return ReadWide(place.full(), FILE_FLAG_OPEN_REPARSE_POINT, content);
 }
 
 }  // namespace kelvrane

@@ -19,6 +19,7 @@
 #include "pages/ordered_replace.h"
 #include "pages/picture_addresses.h"
 #include "pages/picture_kind.h"
+#include "pages/script_policy.h"
 
 namespace kelvrane {
 
@@ -59,10 +60,18 @@ void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locat
   context.ownDescription = true;
 
   FolderBelow folder = PhaseFolder(context, Gbk("\\宝贝描述"));
-  const bool keepsCopy = !context.jobFolderName.empty();
-  if (keepsCopy &&
-      context.fetcher.PathExists(folder.saveFolder, TextJoin({folder.path, CopyFileName()}))) {
-    copy = AsText(ReadWholeFileBelow(folder.saveFolder, TextJoin({folder.path, CopyFileName()})));
+  // A copy that is there already (from an earlier run, perhaps edited by hand) is rewritten;
+  // one that cannot be read whole is left as it is.
+  bool keepsCopy = !context.jobFolderName.empty();
+  const Text existingPath = TextJoin({folder.path, CopyFileName()});
+  if (keepsCopy && context.fetcher.PathExists(folder.saveFolder, existingPath)) {
+    Bytes existing;
+    if (const FileError error = ReadWholeFileBelow(folder.saveFolder, existingPath, existing)) {
+      ReportFailure(context, documentAddress, existingPath, ReadFailureReason(error));
+      keepsCopy = false;
+    } else {
+      copy = Text(WithoutScriptPolicy(existing.view()));
+    }
   }
 
   if (locator.progressBeforeLoop) {
@@ -110,8 +119,8 @@ void RunDescriptionStep(HarvestContext& context, const DescriptionLocator& locat
   if (keepsCopy && !IsAbandoned(context.settings)) {
     copy = ReplaceInOrder(copy, links);
     const Text copyPath = TextJoin({folder.path, CopyFileName()});
-    if (const FileError error =
-            context.fetcher.WriteFile(folder.saveFolder, copyPath, {AsBytes(copy).view()})) {
+    if (const FileError error = context.fetcher.WriteFile(
+            folder.saveFolder, copyPath, {AsBytes(WithScriptPolicy(copy)).view()})) {
       ReportFailure(context, documentAddress, copyPath,
                     WriteFailureReason(folder.error != 0 ? folder.error : error));
     }

@@ -26,6 +26,14 @@ constexpr std::pair<int, std::string_view> kWriteReasons[] = {
     {EWOULDBLOCK, "文件正被占用"}, {EIO, "磁盘读写错误"},
 };
 constexpr std::string_view kOtherWriteReason = "写入失败";
+// The errno values a read of a file that is there meets (UTF-8).
+constexpr std::pair<int, std::string_view> kReadReasons[] = {
+    {EACCES, "没有读取权限"}, {EPERM, "没有读取权限"},  {ELOOP, "路径中有链接"},
+    {EISDIR, "是文件夹"},     {EINVAL, "不是普通文件"}, {EWOULDBLOCK, "文件正被占用"},
+    {EIO, "磁盘读写错误"},    {ENOMEM, "内存不足"},
+};
+constexpr std::string_view kOtherReadReason = "读取失败";
+constexpr std::string_view kLeftAsItIs = "，原文件未改动";
 constexpr std::string_view kNetworkReason = "网络错误";
 constexpr std::string_view kTimedOutReason = "下载超时";
 constexpr std::string_view kTooLargeReason = "文件过大";
@@ -86,6 +94,15 @@ Text VerificationReason(VerificationAsk ask) {
 
 Text NoItemReason() {
   return Gbk("页面中没有宝贝");
+}
+
+Text ReadFailureReason(FileError error) {
+  for (const auto& [code, reason] : kReadReasons) {
+    if (code == error) {
+      return Gbk(TextJoin({reason, kLeftAsItIs}));
+    }
+  }
+  return Gbk(TextJoin({kOtherReadReason, kLeftAsItIs}));
 }
 
 Text WriteFailureReason(FileError error) {

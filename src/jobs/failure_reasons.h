@@ -22,5 +22,8 @@ Text NoItemReason();
 // 磁盘已满, 没有写入权限, 文件名过长 and the like for the errno value of a failed write;
 // 磁盘空间不足 for kLowDiskSpaceError.
 Text WriteFailureReason(FileError error);
+// Why a file that is there could not be read whole, and so is left as it is: 没有读取权限,
+// 路径中有链接, 不是普通文件 and the like for the errno value of the failed read.
+Text ReadFailureReason(FileError error);
 
 }  // namespace kelvrane

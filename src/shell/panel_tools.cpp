@@ -2,6 +2,7 @@
 
 #include "base/data_folders.h"
 #include "base/text.h"
+#include "pages/script_policy.h"
 
 namespace kelvrane::shell {
 
@@ -11,7 +12,7 @@ Text PreviewPath() {
 
 Bytes AsPreviewFile(std::string_view description) {
   return Bytes(TextJoin(
-      {kPreviewPolicy, "<div style=\"width:790px;margin:0 auto;\">", description, "</div>"}));
+      {kScriptPolicy, "<div style=\"width:790px;margin:0 auto;\">", description, "</div>"}));
 }
 
 }  // namespace kelvrane::shell

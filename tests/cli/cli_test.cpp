@@ -30,6 +30,7 @@
 
 #include "base/codepage.h"
 #include "base/text.h"
+#include "pages/script_policy.h"
 #include "support/file_faults.h"
 #include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
@@ -178,7 +179,8 @@ TEST_F(CliTest, RunsEveryAddressInTurn) {
       {"5_Vantoq/主图及属性图/1.jpg", Pic("/c/main.jpg")},
       {"5_Vantoq/宝贝描述/", ""},
       {"5_Vantoq/宝贝描述/A0.gif", Pic("/c/d.gif")},
-      {"5_Vantoq/宝贝描述/详情.html", Utf8ToGbk("<p>描述<img src=\"" + link + "A0.gif\"></p>")},
+      {"5_Vantoq/宝贝描述/详情.html",
+       WithScriptPolicy(Utf8ToGbk("<p>描述<img src=\"" + link + "A0.gif\"></p>"))},
       {"5_Vantoq/其他图片/", ""},
       {"5_Vantoq/其他图片/1.png", Pic("/c/bg.png")},
       {"solo.png", Pic("/p/solo.png")},

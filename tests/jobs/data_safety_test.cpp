@@ -2,12 +2,19 @@
 // never make the job write, read or enter anything outside it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/codepage.h"
@@ -206,6 +213,46 @@ TEST(FileNameFitTest, JobFolderAndPackageNamesFitTogether) {
   EXPECT_EQ(PackageFileName("", "csv.csv"), "csv.csv");
 }
 
+#ifndef _WIN32
+// While it lives, an existing file cannot be read by this thread: its permissions allow writes
+// only, and when the tests run as root, the thread gives up the capabilities that let root
+// read it all the same. Both are put back as they were.
+class UnreadableFile {
+ public:
+  explicit UnreadableFile(fs::path path) : path_(std::move(path)) {
+    before_ = fs::status(path_).permissions();
+    fs::permissions(path_, fs::perms::owner_write);
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (::syscall(SYS_capget, &header_, kept_) != 0) {
+      return;
+    }
+    __user_cap_data_struct dropped[2] = {kept_[0], kept_[1]};
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+      dropped[capability / 32].effective &= ~(1u << (capability % 32));
+    }
+    dropped_ = ::syscall(SYS_capset, &header_, dropped) == 0;
+  }
+  ~UnreadableFile() {
+    if (dropped_) {
+      ::syscall(SYS_capset, &header_, kept_);
+    }
+    fs::permissions(path_, before_);
+  }
+  UnreadableFile(const UnreadableFile&) = delete;
+  UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+  // Whether a read of the file now fails.
+  bool ready() const { return !std::ifstream(path_, std::ios::binary).is_open(); }
+
+ private:
+  fs::path path_;
+  fs::perms before_;
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct kept_[2]{};
+  bool dropped_ = false;
+};
+#endif
+
 // A job that cannot save everything counts only what it wrote, shows its failures after the
 // counter text and reports each one with a reason.
 class JobFailureTest : public DataSafetyTest {
@@ -340,6 +387,36 @@ TEST_F(JobFailureTest, ReRunClearsTheLeftoversOfUnfinishedWrites) {
   EXPECT_EQ(FileTree(root_ / "real"), whole);
   EXPECT_EQ(Label(), "");  // nothing new
 }
+
+#ifndef _WIN32
+// A copy of the description that is there but cannot be read whole is left as it is, and the
+// job says so, rather than rewrite it from nothing.
+TEST_F(JobFailureTest, ACopyThatCannotBeReadIsLeftAsItIsAndReported) {
+  fs::remove(save_);
+  fs::create_directories(save_);
+  RunTaobao();
+  const fs::path copy = save_ / PathFromUtf8("123_Vantoq/宝贝描述/详情.html");
+  std::ofstream(copy, std::ios::binary) << "<p>hand-edited</p>";
+  const std::size_t before = recorder_.failures().size();
+  {
+    const UnreadableFile unreadable(copy);
+    if (!unreadable.ready()) {
+      GTEST_SKIP() << "the file stays readable";
+    }
+    RunTaobao();
+  }
+  EXPECT_EQ(ReadFileBytes(copy), "<p>hand-edited</p>");
+  const std::vector<std::string> all = recorder_.failures();
+  std::vector<std::string> aboutTheCopy;
+  std::copy_if(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+               std::back_inserter(aboutTheCopy), [](const std::string& failure) {
+                 return failure.find("详情.html") != std::string::npos;
+               });
+  ASSERT_EQ(aboutTheCopy.size(), 1u) << testing::PrintToString(all);
+  EXPECT_TRUE(aboutTheCopy[0].ends_with("\\详情.html (没有读取权限，原文件未改动)"))
+      << aboutTheCopy[0];
+}
+#endif
 
 // A re-run on a disk that has since filled up cannot rewrite the local copy of the description
 // or the CSV: the hand-edited copy and the previous CSV stay as they were.

@@ -14,6 +14,7 @@
 #include "base/codepage.h"
 #include "job_test_support.h"
 #include "jobs/harvest_context.h"
+#include "pages/script_policy.h"
 #include "support/csv_reader.h"
 #include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
@@ -115,8 +116,11 @@ TEST_F(HarvestJobTest, TaobaoItemWithSmartClassification) {
 
   const Tree tree = FileTree(save_);
   EXPECT_EQ(tree, TaobaoTree());
-  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::编辑框5)),
-            GbkToUtf8(tree.at("123_Vantoq/宝贝描述/详情.html")));
+  // The box shows the copy without the policy in front that keeps the page's scripts from
+  // running when the seller opens the file.
+  const std::string copy = tree.at("123_Vantoq/宝贝描述/详情.html");
+  EXPECT_TRUE(copy.starts_with(kScriptPolicy));
+  EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::编辑框5)), GbkToUtf8(WithoutScriptPolicy(copy)));
   EXPECT_EQ(Log(), LogOf(kTaobaoLog));
   EXPECT_EQ(GbkToUtf8(state_.GetText(TextControl::编辑框1)),
             shop_.Url("/css/item.css") + "\r\n\r\n");
@@ -388,8 +392,8 @@ TEST_F(HarvestJobTest, AlibabaNumberingAfterASkip) {
   EXPECT_EQ(tree.count("789_Vantoq/宝贝描述/A3.gif"), 0u);
   const std::string link = LinkPrefix(std::string("789_Vantoq/") + kDescriptionEncoded);
   EXPECT_EQ(tree.at("789_Vantoq/宝贝描述/详情.html"),
-            "<div><img src=\"" + link + "A1.jpg\"><img src=\"" + shop_.Url("/a/p2.jpg") +
-                "\"><img src=\"" + link + "A2.gif\"></div>");
+            std::string(kScriptPolicy) + "<div><img src=\"" + link + "A1.jpg\"><img src=\"" +
+                shop_.Url("/a/p2.jpg") + "\"><img src=\"" + link + "A2.gif\"></div>");
 }
 
 TEST_F(HarvestJobTest, FailedPageFetchStillRunsEveryPhase) {

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "job_test_support.h"
 #include "jobs/harvest_context.h"
+#include "pages/script_policy.h"
 #include "support/mock_marketplace.h"
 #include "support/test_environment.h"
 
@@ -89,6 +90,9 @@ class RealFormsTest : public ::testing::TestWithParam<FormCase> {
     for (const auto& [name, content] : c.files) {
       expected[name] = content.starts_with("=") ? Fill(content.substr(1))
                                                 : MockMarketplace::PictureBytes(content);
+      if (name == "详情.html") {
+        expected[name] = WithScriptPolicy(expected[name]);  // the copy blocks the page's scripts
+      }
     }
     return expected;
   }
