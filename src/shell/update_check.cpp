@@ -6,18 +6,20 @@
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/platform.h"
+#include "base/text.h"
 #include "version.h"
-#include "web/fetch.h"
+#include "web/request_address.h"
+#include "web/web_client.h"
 
 namespace kelvrane::shell {
 
 Text FetchNewestVersion(const ShellSettings& settings) {
   // The maker's server is asked as the program always asked it, not as a browser.
   const FetchResult answer =
-      FetchChecked(settings.versionFileAddress, settings.makerServerLimits, RequestCookies::Sent,
-                   BodyKind::Text, RequestAgent::Program);
-  // The start of an answer too long for a version file is not a version.
-  if (answer.tooLarge) {
+      FetchMakerFile(settings.versionFileAddress, settings.makerServerLimits);
+  // The start of an answer too long for a version file is not a version, nor is an error page
+  // or the body of a redirect that was not followed.
+  if (answer.tooLarge || !answer.succeeded()) {
     return {};
   }
   return AsText(answer.body);
@@ -29,7 +31,12 @@ bool AnnounceNewerVersion(const ShellSettings& settings, const Text& newest) {
     return false;
   }
   ShowMessage(Gbk("请下载最新版本"));
-  ShellOpen(Utf8ToGbk(settings.downloadPage));
+  // The page that a new program is taken from opens only over https: one with a port of its
+  // own, which cannot simply be asked for over https, is not opened.
+  const std::string page = SecureAddress(settings.downloadPage);
+  if (SameIgnoringCase(std::string_view(page).substr(0, 8), "https://")) {
+    ShellOpen(Utf8ToGbk(page));
+  }
   return true;
 }
 

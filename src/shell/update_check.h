@@ -9,12 +9,13 @@
 namespace kelvrane::shell {
 
 // The text of the version file, fetched within the maker's server limits (at most 64 bytes,
-// 5 seconds in all); empty when the fetch failed or the answer was longer than that. Runs on
-// any thread.
+// 5 seconds in all) with no cookie and no redirect from https to http (FetchMakerFile); empty
+// when the fetch failed or the answer was longer than that. Runs on any thread.
 Text FetchNewestVersion(const ShellSettings& settings);
 
 // When `newest` names a version above this one, says "请下载最新版本" and opens the download
-// page. Returns whether it did. Runs on the window thread.
+// page over https (an http page without a port of its own is asked for over https). Returns whether
+// it did. Runs on the window thread.
 bool AnnounceNewerVersion(const ShellSettings& settings, const Text& newest);
 
 // Both in turn, on the calling thread.

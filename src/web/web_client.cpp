@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "web/curl_support.h"
 #include "web/fetch.h"
+#include "web/fetch_transfer.h"
 
 namespace kelvrane {
 
@@ -69,6 +70,19 @@ struct RequestSpec {
   std::string password;
 };
 
+// A request to an https address follows redirects only to https addresses: what it was asked
+// for over a checked connection never comes over a plain one.
+void KeepRedirectsSecure(CURL* easy, CURLU* url) {
+  char* scheme = nullptr;
+  if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    return;
+  }
+  const web_detail::CurlString schemeText(scheme);
+  if (SameIgnoringCase(schemeText.get(), "https")) {
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  }
+}
+
 Bytes Perform(const WebClient::Root& root, const RequestSpec& spec) {
   Bytes answer;
   EasyHandle easy(curl_easy_init());
@@ -77,6 +91,7 @@ Bytes Perform(const WebClient::Root& root, const RequestSpec& spec) {
   }
   CURL* h = easy.get();
   web_detail::SetWebRequest(h, spec.url, CURL_HTTP_VERSION_1_1, kAgent);
+  KeepRedirectsSecure(h, spec.url);
   web_detail::TransferLimits transferLimits(h, root.limits, BodyKind::Text);
   AnswerSink sink{&answer.mutable_str(), transferLimits.MaxBodyBytes()};
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kReadChunkBytes));
@@ -196,6 +211,21 @@ Bytes PostTo(const WebClient::Root* root, const PostTarget& target, std::string_
 }
 
 }  // namespace
+
+FetchResult FetchMakerFile(std::string_view address, const FetchLimits& limits) {
+  try {
+    const std::unique_ptr<web_detail::Transfer> transfer = web_detail::PrepareTransfer(
+        address, limits, RequestCookies::Withheld, BodyKind::Text, {}, RequestAgent::Program);
+    if (!transfer) {
+      return {};
+    }
+    KeepRedirectsSecure(transfer->easy.get(), transfer->url.get());
+    web_detail::EndTransfer(*transfer, curl_easy_perform(transfer->easy.get()));
+    return std::move(transfer->result);
+  } catch (...) {
+    return {};  // nothing escapes a fetch
+  }
+}
 
 Text FormEncoded(std::string_view value) {
   return PercentEncoded(value, IsUnreservedByte);

@@ -13,8 +13,14 @@ namespace kelvrane {
 // "%" and two upper-case hex digits, so that "&", "=", "+" and "%" in the value stay in it.
 Text FormEncoded(std::string_view value);
 
+// A file of the maker's server (the version file), fetched as FetchChecked fetches a text, as
+// the program (RequestAgent::Program), but with no cookie sent or kept, so that the imported marketplace cookies never reach the maker,
+// and, for an https address, following redirects only to https addresses.
+FetchResult FetchMakerFile(std::string_view address, const FetchLimits& limits);
+
 // The requests of this client end within the text limits of its FetchLimits, answers included.
-// Posts follow no redirects: a post goes to the address it names or nowhere.
+// Posts follow no redirects: a post goes to the address it names or nowhere. A get of an https
+// address follows redirects only to https addresses. No request carries a cookie.
 class WebClient {
  public:
   // Opens the client's own connection set-up (agent "cctv.mtv").

@@ -5,6 +5,7 @@
 #include "shell_test_support.h"
 #include "silent_server.h"
 #include "support/loopback_server.h"
+#include "web/fetch.h"
 #include "web/raw_listener.h"
 
 #include <cstdint>
@@ -45,16 +46,110 @@ class UpdateTest : public QObject {
 
     ShellSettings settings = DefaultShellSettings();
     settings.versionFileAddress = server.Url("/qvbo/var.txt");
-    settings.downloadPage = "http://download.example/kelvrane";
+    settings.downloadPage = "https://download.example/kelvrane";
     QCOMPARE(CheckForUpdate(settings), announced);
     QCOMPARE(requested, std::string("/qvbo/var.txt"));
     if (announced) {
       QCOMPARE(calls->Messages(), std::vector<std::string>{"信息：|请下载最新版本"});
-      QCOMPARE(calls->Opened(), std::vector<std::string>{"http://download.example/kelvrane"});
+      QCOMPARE(calls->Opened(), std::vector<std::string>{"https://download.example/kelvrane"});
     } else {
       QVERIFY(calls->Messages().empty());
       QVERIFY(calls->Opened().empty());
     }
+  }
+
+  // The download page opens over https, whatever scheme the build gave it; one that cannot
+  // be reached that way (a port of its own) is not opened, the message still says it.
+  void downloadPageOpensOverHttps_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("https") << QStringLiteral("https://download.example/k")
+                           << QStringList{QStringLiteral("https://download.example/k")};
+    QTest::newRow("http") << QStringLiteral("http://download.example/k")
+                          << QStringList{QStringLiteral("https://download.example/k")};
+    QTest::newRow("http in capitals") << QStringLiteral("HTTP://download.example/k")
+                                      << QStringList{QStringLiteral("https://download.example/k")};
+    QTest::newRow("http with a port")
+        << QStringLiteral("http://download.example:8080/k") << QStringList{};
+    QTest::newRow("another scheme") << QStringLiteral("ftp://download.example/k") << QStringList{};
+  }
+
+  void downloadPageOpensOverHttps() {
+    QFETCH(QString, page);
+    QFETCH(QStringList, opened);
+    auto calls = test::RecordWindowCalls();
+    ShellSettings settings = DefaultShellSettings();
+    settings.downloadPage = page.toStdString();
+    QVERIFY(AnnounceNewerVersion(settings, "99"));
+    QCOMPARE(calls->Messages(), std::vector<std::string>{"信息：|请下载最新版本"});
+    std::vector<std::string> expected;
+    for (const QString& address : opened) {
+      expected.push_back(address.toStdString());
+    }
+    QCOMPARE(calls->Opened(), expected);
+  }
+
+  // The imported marketplace cookies stay with the marketplaces: the version file request
+  // carries none, also when the cookie store holds one for the maker's host.
+  void versionRequestCarriesNoCookie() {
+    test::LoopbackServer server;
+    std::string cookie = "(no request)";
+    server.server().Get("/qvbo/var.txt", [&](const httplib::Request& req, httplib::Response& res) {
+      cookie = req.get_header_value("Cookie");
+      res.set_header("Set-Cookie", "from=maker; Path=/");
+      res.set_content("1.0", "text/plain");
+    });
+    server.server().Get("/look", [&](const httplib::Request& req, httplib::Response& res) {
+      cookie = req.get_header_value("Cookie");
+      res.set_content("seen", "text/plain");
+    });
+    server.Start();
+    ClearCookies();
+    QCOMPARE(ImportCookies("127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tmarketplace\n"), 1);
+    ShellSettings settings = DefaultShellSettings();
+    settings.versionFileAddress = server.Url("/qvbo/var.txt");
+    QCOMPARE(FetchNewestVersion(settings), Text("1.0"));
+    QCOMPARE(cookie, std::string());
+    // Nor does the maker's answer leave a cookie for the marketplace fetches.
+    QCOMPARE(FetchBytes(server.Url("/look")).str(), std::string("seen"));
+    QCOMPARE(cookie, std::string("sid=marketplace"));
+    ClearCookies();
+  }
+
+  // A version file asked for over https is taken only over https: a redirect to http is not
+  // followed and the http server sees nothing; one to another https address is.
+  void versionRequestStaysOnHttps() {
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+    QSKIP("the TLS test server needs OpenSSL, which the Windows build has none of");
+#else
+    test::LoopbackServer plain;
+    int plainRequests = 0;
+    plain.server().Get("/qvbo/var.txt", [&](const httplib::Request&, httplib::Response& res) {
+      ++plainRequests;
+      res.set_content("6.1", "text/plain");
+    });
+    plain.Start();
+    test::LoopbackServer secure(KELVRANE_WEB_FIXTURES "/loopback-cert.pem",
+                                KELVRANE_WEB_FIXTURES "/loopback-key.pem");
+    secure.server().Get("/to-http", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(plain.Url("/qvbo/var.txt"));
+    });
+    secure.server().Get("/to-https", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(secure.Url("/qvbo/var.txt"));
+    });
+    secure.server().Get("/qvbo/var.txt", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content("6.2", "text/plain");
+    });
+    secure.Start();
+    ShellSettings settings = DefaultShellSettings();
+    settings.makerServerLimits.extraTrustedCertificates =
+        KELVRANE_WEB_FIXTURES "/loopback-cert.pem";
+    settings.versionFileAddress = secure.Url("/to-https");
+    QCOMPARE(FetchNewestVersion(settings), Text("6.2"));
+    settings.versionFileAddress = secure.Url("/to-http");
+    QCOMPARE(FetchNewestVersion(settings), Text());
+    QCOMPARE(plainRequests, 0);
+#endif
   }
 
   void unreachableServerSaysNothing() {
