@@ -12,9 +12,10 @@ class QWidget;
 
 namespace kelvrane::shell {
 
-// The guard's name for a window title. Linux: the socket path in the user's runtime folder, or
-// in the temporary folder with the user's id in the name. Windows: the event's name, the title
-// in the session's own name space ("Local\" + title).
+// The guard's name for a window title. Linux: the socket path in the user's runtime folder when
+// only the user may enter it, else in a folder of the program's, made so, in the user's cache
+// folder; empty when neither is private (there is no guard then). Windows: the event's name, the
+// title in the session's own name space ("Local\" + title).
 QString SingleInstanceName(const QString& windowTitle);
 
 class SingleInstance : public QObject {

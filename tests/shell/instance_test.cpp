@@ -1,5 +1,6 @@
 // Start-up as separate processes: one copy per user, the message of a second copy, and the
 // one-line notice when there is no display. Also the default save folder.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -64,6 +65,65 @@ class InstanceTest : public QObject {
     QCOMPARE(SingleInstanceName(MainWindowTitle()), a);
     QVERIFY(a != SingleInstanceName(QString(MainWindowTitle()).replace("V6.0", "V6.1")));
     QVERIFY(a.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+  }
+
+  // The channel's socket lies only in a folder that no other user may enter or make first:
+  // the runtime folder when it is private, else a private folder of the program's in the
+  // user's cache folder. A shared folder such as /tmp, or a runtime folder left open, is not
+  // used; nor is the program's folder once something else made it open.
+  void channelLivesInAPrivateFolder_data() {
+    QTest::addColumn<QString>("runtime");  // private, open, link, missing or unset
+    QTest::addColumn<bool>("inRuntime");
+    QTest::addColumn<bool>("ownFolderTakenFirst");
+    QTest::newRow("private runtime folder") << "private" << true << false;
+    QTest::newRow("runtime folder open to others") << "open" << false << false;
+    QTest::newRow("runtime folder is a link") << "link" << false << false;
+    QTest::newRow("runtime folder missing") << "missing" << false << false;
+    QTest::newRow("no runtime folder") << "unset" << false << false;
+    QTest::newRow("no runtime folder, own folder made open") << "unset" << false << true;
+  }
+
+  void channelLivesInAPrivateFolder() {
+    QFETCH(QString, runtime);
+    QFETCH(bool, inRuntime);
+    QFETCH(bool, ownFolderTakenFirst);
+    const QString base = copies_->folder() + "/channel";
+    const QString runtimePath = base + "/runtime";
+    QVERIFY(QDir().mkpath(base + "/private"));
+    QVERIFY(QFile::setPermissions(base + "/private", QFileDevice::ReadOwner |
+                                                         QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner));
+    if (runtime == "private" || runtime == "open") {
+      QVERIFY(QDir().mkpath(runtimePath));
+      QVERIFY(::chmod(QFile::encodeName(runtimePath).constData(),
+                      runtime == "private" ? 0700 : 0777) == 0);
+    } else if (runtime == "link") {
+      QVERIFY(QFile::link(base + "/private", runtimePath));
+    }
+    const QString cache = base + "/cache";
+    if (ownFolderTakenFirst) {
+      QVERIFY(QDir().mkpath(cache + "/kelvrane-channel"));
+      QVERIFY(::chmod(QFile::encodeName(cache + "/kelvrane-channel").constData(), 0777) == 0);
+    }
+    const test::EnvironmentChange runtimeChange(
+        "XDG_RUNTIME_DIR", runtime == "unset" ? nullptr : runtimePath.toUtf8().constData());
+    const test::EnvironmentChange cacheChange("XDG_CACHE_HOME", cache.toUtf8().constData());
+
+    const QString name = SingleInstanceName(MainWindowTitle());
+    if (ownFolderTakenFirst) {
+      QCOMPARE(name, QString());
+      SingleInstance guard(MainWindowTitle());
+      QVERIFY(!guard.SignalRunningCopy());
+      return;
+    }
+    QVERIFY(!name.isEmpty());
+    const QString folder = QFileInfo(name).path();
+    QCOMPARE(folder == runtimePath, inRuntime);
+    struct stat info {};
+    QVERIFY(::lstat(QFile::encodeName(folder).constData(), &info) == 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_uid, ::geteuid());
+    QCOMPARE(info.st_mode & 077, 0u);
   }
 
   void withoutDisplayTheProgramSaysSoInOneLine() {
