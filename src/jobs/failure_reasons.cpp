@@ -43,6 +43,8 @@ constexpr std::string_view kOverByteBudgetReason = "下载总量超限";
 constexpr std::string_view kLowDiskSpaceReason = "磁盘空间不足";
 // A video's answer that was no video, such as an error page.
 constexpr std::string_view kNotVideoReason = "不是视频文件";
+// An address of this computer or its local network that a page from the internet named.
+constexpr std::string_view kLocalNetworkReason = "本机或局域网地址";
 
 // Why a transfer brought no whole answer.
 Text UnansweredReason(bool tooLarge, bool timedOut) {
@@ -62,6 +64,9 @@ Text FetchFailureReason(const FetchResult& answer) {
   if (answer.complete && answer.status >= 400) {
     return StatusReason(answer.status);
   }
+  if (answer.refusedLocalNetwork) {
+    return Gbk(kLocalNetworkReason);
+  }
   return UnansweredReason(answer.tooLarge, answer.timedOut);
 }
 
@@ -79,6 +84,8 @@ Text SaveFailureReason(const SaveResult& result) {
       return Gbk(kLowDiskSpaceReason);
     case SaveOutcome::NotVideo:
       return Gbk(kNotVideoReason);
+    case SaveOutcome::LocalNetwork:
+      return Gbk(kLocalNetworkReason);
     case SaveOutcome::Abandoned:
       return Gbk("已停止");
     case SaveOutcome::NoAnswer:
@@ -86,6 +93,10 @@ Text SaveFailureReason(const SaveResult& result) {
       break;
   }
   return UnansweredReason(result.tooLarge, result.timedOut);
+}
+
+Text LocalNetworkSkipLine(std::string_view address) {
+  return TextJoin({Gbk("未下载本机或局域网地址（网页来自互联网）："), address});
 }
 
 Text VerificationReason(VerificationAsk ask) {

@@ -85,7 +85,10 @@ SaveReport FailureReporter(HarvestContext& context, FileError folderError) {
   return [&context, folderError](std::string_view address, std::string_view path,
                                  const SaveResult& result) {
     // An abandoned job's saves are no failures of their own: the job as a whole was given up.
-    if (!result.written() && result.outcome != SaveOutcome::Abandoned) {
+    // An address that the page may not make the job ask is passed over, and said so.
+    if (result.outcome == SaveOutcome::LocalNetwork) {
+      LogLine(context, LocalNetworkSkipLine(address));
+    } else if (!result.written() && result.outcome != SaveOutcome::Abandoned) {
       ReportFailure(context, address, path, SaveFailureReason(result, folderError));
     }
   };
@@ -105,7 +108,9 @@ FetchResult FetchJobAnswer(HarvestContext& context, std::string_view address) {
       return {};
     }
   }
-  if (!answer.succeeded()) {
+  if (answer.refusedLocalNetwork) {
+    LogLine(context, LocalNetworkSkipLine(address));
+  } else if (!answer.succeeded()) {
     ReportFailure(context, address, {}, FetchFailureReason(answer));
   }
   return answer;

@@ -85,31 +85,81 @@ bool LacksFreeSpace(std::string_view saveFolder, std::uint64_t size,
   return free && (*free < size || *free - size < *keep);
 }
 
-// The unfinished file of a body past kSpillBytes, written as the body arrives. The free space
-// of its disk is looked at each mebibyte: once a piece would leave less than is kept, the
-// transfer ends and the file goes, before the disk fills.
+// The bytes of pictures and videos that one job puts on the disk, against its budget
+// (JobBudgets::bytesPerJob): those of the files it wrote, and those that spilled bodies under
+// way wrote so far. The latter count as they arrive, so that bodies that arrive side by side
+// cannot together pass the budget before any of them lands.
+struct JobBytes {
+  std::uint64_t budget = 0;
+  std::uint64_t written = 0;
+  std::uint64_t arriving = 0;
+
+  // Whether `more` bytes still fit.
+  bool Fit(std::uint64_t more) const {
+    const std::uint64_t taken = written + arriving;
+    return taken <= budget && more <= budget - taken;
+  }
+};
+
+// The unfinished file of a spilled body (past kSpillBytes, or a video's), written as the body
+// arrives. Each piece counts against the job's bytes at once; one that would pass them ends the
+// transfer and the file goes. The free space of its disk is looked at each mebibyte: once a
+// piece would leave less than is kept, the same happens, before the disk fills. A video whose
+// first bytes are not those of a video ends there too.
 struct SpillFile {
   static constexpr std::uint64_t kCheckEvery = 1024 * 1024;
 
+  SpillFile(std::shared_ptr<JobBytes> jobBytes, BodyKind kind)
+      : jobBytes(std::move(jobBytes)), video(kind == BodyKind::Video) {}
+  ~SpillFile() { Settle(); }
+  SpillFile(const SpillFile&) = delete;
+  SpillFile& operator=(const SpillFile&) = delete;
+
+  std::shared_ptr<JobBytes> jobBytes;
+  bool video = false;
   std::unique_ptr<FileBelowWriter> file;
   std::uint64_t written = 0;
   std::uint64_t nextCheck = 0;
+  std::string start;  // a video's first bytes, until they tell whether it is one
   bool lowDiskSpace = false;
+  bool overByteBudget = false;
+  bool notVideo = false;
+
+  // Its bytes no longer count as arriving: they are written or gone.
+  void Settle() {
+    jobBytes->arriving -= std::min(jobBytes->arriving, written);
+    written = 0;
+  }
+
+  bool GiveUp(bool& why) {
+    why = true;
+    file.reset();
+    Settle();
+    return false;
+  }
 
   bool Append(std::string_view saveFolder, std::string_view path, std::optional<std::uint64_t> keep,
               std::string_view bytes) {
+    if (video && start.size() < kVideoStartBytes) {
+      start.append(bytes.substr(0, kVideoStartBytes - start.size()));
+      if (start.size() == kVideoStartBytes && !StartsLikeVideo(start)) {
+        return GiveUp(notVideo);
+      }
+    }
+    if (!jobBytes->Fit(bytes.size())) {
+      return GiveUp(overByteBudget);
+    }
     if (keep && written >= nextCheck) {
       nextCheck = written + kCheckEvery;
       if (LacksFreeSpace(saveFolder, kCheckEvery, keep)) {
-        lowDiskSpace = true;
-        file.reset();
-        return false;
+        return GiveUp(lowDiskSpace);
       }
     }
     if (!file) {
       file = std::make_unique<FileBelowWriter>(saveFolder, path);
     }
     written += bytes.size();
+    jobBytes->arriving += bytes.size();
     return file->Append(bytes) == 0;
   }
 };
@@ -169,8 +219,11 @@ struct JobFetcher::State {
   std::unordered_map<Ticket, std::optional<FetchResult>> textAnswers;
   std::unordered_map<std::string, Ticket> prefetched;  // address -> its fetch ahead of use
   std::size_t prefetchCount = 0;
-  std::size_t phasePictures = 0;   // saves asked for in this phase
-  std::uint64_t bytesWritten = 0;  // picture bytes this job wrote
+  // Where the job's fetches may go: decided by the first text, the item page.
+  NetworkReach reach = NetworkReach::AsFirstRequest;
+  bool pageSeen = false;
+  std::size_t phasePictures = 0;  // saves asked for in this phase
+  std::shared_ptr<JobBytes> jobBytes = std::make_shared<JobBytes>();
   // The item page as it was asked for, the Referer of every request made after it.
   std::string referer;
 
@@ -226,7 +279,7 @@ struct JobFetcher::State {
     Save& save = SaveAt(order);
     save.queuedBehindAddress = false;
     FetchResult answer;
-    if (bytesWritten >= settings.budgets.bytesPerJob) {
+    if (!jobBytes->Fit(1)) {
       save.leftOut = SaveOutcome::OverByteBudget;
       Arrive(order, std::move(answer));
     } else if (Repeat(save.address, answer)) {
@@ -236,14 +289,14 @@ struct JobFetcher::State {
     } else {
       // A large picture goes to its file as it arrives, as a video does, so that a transfer
       // never holds more than kSpillBytes of any picture, whatever its limit.
-      save.spillFile = std::make_shared<SpillFile>();
+      save.spillFile = std::make_shared<SpillFile>(jobBytes, save.kind);
       BodySpill spill = [spill = save.spillFile, saveFolder = save.saveFolder, path = save.path,
                          keep = settings.budgets.keepFreeBytes](std::string_view bytes) {
         return spill->Append(saveFolder, path, keep, bytes);
       };
       const Ticket ticket =
           Group().Add(save.address, FetchPriority::InTurn, RequestCookies::Withheld, save.kind,
-                      std::move(spill), Courtesy());
+                      std::move(spill), Courtesy(), reach);
       save.ticket = ticket;
       saveOfTicket.emplace(ticket, order);
     }
@@ -262,8 +315,7 @@ struct JobFetcher::State {
   // are on the disk already (a spilled body) take no more of its free space.
   std::optional<SaveOutcome> OverBudget(std::string_view saveFolder, std::uint64_t size,
                                         bool onDiskAlready) const {
-    const JobBudgets& budgets = settings.budgets;
-    if (size > budgets.bytesPerJob - std::min(bytesWritten, budgets.bytesPerJob)) {
+    if (!jobBytes->Fit(size)) {
       return SaveOutcome::OverByteBudget;
     }
     if (LacksFreeSpace(saveFolder, onDiskAlready ? 0 : size)) {
@@ -304,8 +356,20 @@ struct JobFetcher::State {
     const FetchResult& answer = *save.answer;
     const bool spilled = answer.spilledBytes > 0;
     const std::uint64_t size = spilled ? answer.spilledBytes : answer.body.size();
-    if (!save.leftOut && save.spillFile && save.spillFile->lowDiskSpace) {
-      save.leftOut = SaveOutcome::LowDiskSpace;  // given up while it arrived
+    if (!save.leftOut && answer.refusedLocalNetwork) {
+      save.leftOut = SaveOutcome::LocalNetwork;
+    }
+    if (save.spillFile) {
+      // Given up while it arrived, or else on the disk already: counted below once it lands.
+      const SpillFile& spill = *save.spillFile;
+      if (!save.leftOut && spill.lowDiskSpace) {
+        save.leftOut = SaveOutcome::LowDiskSpace;
+      } else if (!save.leftOut && spill.overByteBudget) {
+        save.leftOut = SaveOutcome::OverByteBudget;
+      } else if (!save.leftOut && spill.notVideo) {
+        save.leftOut = SaveOutcome::NotVideo;
+      }
+      save.spillFile->Settle();
     }
     if (!save.leftOut && answer.succeeded() && save.kind == BodyKind::Video &&
         !IsVideoBody(answer.contentType,
@@ -324,9 +388,9 @@ struct JobFetcher::State {
     }
     save.spillFile.reset();  // a spilled body that was not put in place goes with its file
     if (save.result->written() && spilled) {
-      bytesWritten += size;  // too large to be served again from the file
+      jobBytes->written += size;  // too large to be served again from the file
     } else if (save.result->written()) {
-      bytesWritten += answer.body.size();
+      jobBytes->written += answer.body.size();
       writtenFiles[save.address] = WrittenFile{save.saveFolder, save.path, answer.body.size(),
                                                Digest(answer.body.view()), answer.status};
     }
@@ -431,6 +495,7 @@ struct JobFetcher::State {
 
 JobFetcher::JobFetcher(const JobSettings& settings) : state_(std::make_unique<State>()) {
   state_->settings = settings;
+  state_->jobBytes->budget = settings.budgets.bytesPerJob;
 }
 
 JobFetcher::~JobFetcher() {
@@ -473,7 +538,7 @@ FetchResult JobFetcher::State::FetchText(std::string_view address, bool itemPage
           itemPage ? ItemPageCourtesy(s.settings, request.address) : s.Courtesy();
       courtesy.referer = s.referer;
       ticket = s.Group().Add(request.address, FetchPriority::Ahead, request.cookies, BodyKind::Text,
-                             {}, std::move(courtesy));
+                             {}, std::move(courtesy), s.reach);
     }
     if (ticket) {
       auto& slot = s.textAnswers[*ticket];
@@ -486,6 +551,10 @@ FetchResult JobFetcher::State::FetchText(std::string_view address, bool itemPage
     } else if (claim->answer) {
       answer = std::move(*claim->answer);
     }
+  }
+  if (!s.pageSeen) {
+    s.pageSeen = true;
+    s.reach = answer.localNetwork ? NetworkReach::Anywhere : NetworkReach::InternetOnly;
   }
   s.Hold(address, answer);
   return answer;
@@ -504,7 +573,7 @@ void JobFetcher::Prefetch(std::string_view address) {
   ++s.prefetchCount;
   const TextRequest request = MarketplaceRequest(s.settings, address);
   const Ticket ticket = s.Group().Add(request.address, FetchPriority::Ahead, request.cookies,
-                                      BodyKind::Text, {}, s.Courtesy());
+                                      BodyKind::Text, {}, s.Courtesy(), s.reach);
   s.textAnswers.emplace(ticket, std::nullopt);
   s.prefetched.emplace(std::move(key), ticket);
   s.Nudge();
@@ -544,7 +613,8 @@ void JobFetcher::State::Ask(std::string_view address, std::string_view saveFolde
     s.AbandonSaves();  // this one with those that wait
     return;
   }
-  if (kind == BodyKind::Picture && ++s.phasePictures > s.settings.budgets.picturesPerPhase) {
+  // Videos count with the pictures: a page that names endless videos fetches no more of them.
+  if (++s.phasePictures > s.settings.budgets.picturesPerPhase) {
     // Left out at once: it neither fetches nor waits for anything. The fetches under way move
     // on meanwhile, however many pictures a page names past the cap.
     save.result = SaveResult{SaveOutcome::TooManyPictures};

@@ -2,6 +2,9 @@
 // description document, style sheets) and every picture, each of which is fetched and written
 // to its file on one path. Within the job each address is fetched once: a repeat of an address
 // that was answered with success is served from the text held or from the file just written.
+// The first text a job asks for is its item page: when that came from the internet, nothing
+// the job fetches after it may go to this computer or its local network (NetworkReach); until
+// then each fetch is kept to where its first request went.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +30,9 @@ enum class SaveOutcome {
   OverByteBudget,   // the job's picture bytes would pass its budget
   LowDiskSpace,     // the save folder's disk would keep less free space than it must
   NotVideo,         // a video's answer was no video (an error page, say); nothing written
+  // The address led to this computer or its local network, which a page from the internet may
+  // not make the job ask (NetworkReach); nothing was sent there, nothing written.
+  LocalNetwork,
   // The job was abandoned (JobSettings::abandoned) before the save landed: its fetch was
   // ended or never sent, and nothing was written.
   Abandoned,
@@ -90,9 +96,10 @@ class JobFetcher {
   void SavePicture(std::string_view address, std::string_view saveFolder, std::string_view path,
                    SaveReport report = {});
 
-  // As SavePicture for a main video: fetched within the video limits, written only when the
-  // answer is a video (IsVideoBody), else reported as NotVideo. It does not count against the
-  // pictures of the phase.
+  // As SavePicture for a main video: fetched within the video limits and written to its file
+  // as it arrives, only when the answer is a video (IsVideoBody), else reported as NotVideo; a
+  // body whose first bytes are no video's is given up there. It counts against the pictures of
+  // the phase and the job's bytes as a picture does.
   void SaveVideo(std::string_view address, std::string_view saveFolder, std::string_view path,
                  SaveReport report = {});
 

@@ -26,9 +26,9 @@ using FetchFunction =
 // picture that a budget leaves out is not fetched or not written, and is reported as a failure.
 struct JobBudgets {
   // Pictures saved by one phase of a job (main pictures, description, data package, style
-  // sheets); a picture already on disk does not count.
+  // sheets), main videos counted with them; a picture already on disk does not count.
   std::size_t picturesPerPhase = 1000;
-  // Bytes of pictures written by one job.
+  // Bytes of pictures and videos written by one job, counted as they arrive.
   std::uint64_t bytesPerJob = std::uint64_t{4} << 30;
   // Free space that must be left on the save folder's disk after each picture is written; empty:
   // no check.

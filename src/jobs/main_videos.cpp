@@ -1,5 +1,7 @@
 #include "jobs/main_videos.h"
 
+#include <string>
+
 #include "base/codepage.h"
 #include "base/convert.h"
 #include "base/text.h"
@@ -27,6 +29,12 @@ void RunMainVideos(HarvestContext& context) {
   FolderBelow folder = PhaseFolder(context, Gbk("\\主图及属性图"));
   int videoNumber = 1;
   for (const Text& address : videos.addresses) {
+    if (static_cast<std::size_t>(videoNumber) > kMostMainVideos) {
+      const std::size_t leftOut = videos.addresses.size() - kMostMainVideos;
+      LogLine(context, TextJoin({Gbk("主图视频超过"), std::to_string(kMostMainVideos),
+                                 Gbk("个，其余"), std::to_string(leftOut), Gbk("个未下载")}));
+      break;
+    }
     LogLine(context, address);
     ApplySeparatorRule(folder.path);
     // As with pictures, each video keeps its number whether it is saved, already there or

@@ -353,6 +353,12 @@ std::optional<Text> VideoName(std::string_view address) {
   return name;
 }
 
+bool StartsLikeVideo(std::string_view firstBytes) {
+  constexpr std::string_view kBoxType = "ftyp";
+  static_assert(4 + kBoxType.size() == kVideoStartBytes);
+  return firstBytes.size() >= kVideoStartBytes && firstBytes.substr(4, kBoxType.size()) == kBoxType;
+}
+
 bool IsVideoBody(std::string_view contentType, std::string_view body) {
   const Text type = Lower(contentType);
   for (const std::string_view text : {"text/", "html", "json", "xml", "javascript"}) {
@@ -360,8 +366,7 @@ bool IsVideoBody(std::string_view contentType, std::string_view body) {
       return false;
     }
   }
-  constexpr std::string_view kBoxType = "ftyp";
-  return body.size() >= 4 + kBoxType.size() && body.substr(4, kBoxType.size()) == kBoxType;
+  return StartsLikeVideo(body);
 }
 
 MainVideos MainVideosOf(std::string_view pageText, std::string_view scheme) {

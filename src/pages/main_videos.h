@@ -3,6 +3,7 @@
 // (or inside "videoUrls") of the page's JSON next to its "videoId".
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,15 @@ std::optional<Text> VideoName(std::string_view address);
 // address). A JSON value that never ends gives nothing.
 MainVideos MainVideosOf(std::string_view pageText, std::string_view scheme);
 
+// How many first bytes of a body tell whether it starts as a video (StartsLikeVideo).
+inline constexpr std::size_t kVideoStartBytes = 8;
+
+// Whether the first kVideoStartBytes bytes of a body (or the whole of a shorter one) are those
+// of an MP4 file: "ftyp" at offset 4.
+bool StartsLikeVideo(std::string_view firstBytes);
+
 // Whether an answer's body is a video: its Content-Type names no text (text/…, HTML, JSON, XML,
-// script) and its bytes start as an MP4 file's do, with "ftyp" at offset 4.
+// script) and its bytes start as an MP4 file's do (StartsLikeVideo).
 bool IsVideoBody(std::string_view contentType, std::string_view body);
 
 }  // namespace kelvrane

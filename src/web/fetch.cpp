@@ -13,6 +13,7 @@
 
 #include "settings.h"
 #include "web/fetch_transfer.h"
+#include "web/network_reach.h"
 
 namespace kelvrane {
 
@@ -145,7 +146,7 @@ std::size_t ReceiveBody(char* data, std::size_t, std::size_t count, void* user) 
   const std::size_t heldAtMost =
       sink->spill ? std::min(sink->maxBytes, kSpillBytes) : sink->maxBytes;
   try {
-    if (!sink->sized) {
+    if (!sink->sized && !sink->spillAll) {
       sink->sized = true;
       curl_off_t announced = -1;
       if (curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
@@ -193,7 +194,8 @@ namespace web_detail {
 
 std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchLimits& limits,
                                           RequestCookies cookies, BodyKind kind, BodySpill spill,
-                                          RequestAgent agent, std::string_view referer) {
+                                          RequestAgent agent, std::string_view referer,
+                                          NetworkReach reach) {
   if (address.empty()) {
     return nullptr;
   }
@@ -232,6 +234,8 @@ std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchL
   transfer->sink.body = &transfer->result.body.mutable_str();
   transfer->sink.maxBytes = transfer->limits->MaxBodyBytes();
   transfer->sink.spill = std::move(spill);
+  // A video goes to its spill from the first byte, so that the spill sees how it starts.
+  transfer->sink.spillAll = kind == BodyKind::Video && transfer->sink.spill;
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReadChunkBytes);
   // libcurl's transfer decoding stays on: with it off, libcurl 7.88 hands chunked bodies over
   // with their chunk framing. What it decodes (chunked, and a gzip or deflate transfer
@@ -239,6 +243,7 @@ std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchL
   // Content-Encoding is kept as it came and is never unpacked.
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer->sink);
+  CheckNetworkReach(h, reach, transfer->reach);
   return transfer;
 }
 
@@ -266,6 +271,8 @@ void EndTransfer(Transfer& transfer, CURLcode code) {
   if (curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
     transfer.result.status = status;
   }
+  transfer.result.refusedLocalNetwork = transfer.reach.refused;
+  transfer.result.localNetwork = !transfer.reach.refused && WentToLocalNetwork(transfer.reach);
   const char* contentType = nullptr;
   if (curl_easy_getinfo(transfer.easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
       contentType != nullptr) {
@@ -305,10 +312,11 @@ BodyLimits LimitsOf(const FetchLimits& limits, BodyKind kind) {
 }
 
 FetchResult FetchChecked(std::string_view address, const FetchLimits& limits,
-                         RequestCookies cookies, BodyKind kind, RequestAgent agent) {
+                         RequestCookies cookies, BodyKind kind, RequestAgent agent,
+                         NetworkReach reach) {
   try {
     std::unique_ptr<web_detail::Transfer> transfer =
-        web_detail::PrepareTransfer(address, limits, cookies, kind, {}, agent);
+        web_detail::PrepareTransfer(address, limits, cookies, kind, {}, agent, {}, reach);
     if (!transfer) {
       return {};
     }

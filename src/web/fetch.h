@@ -30,7 +30,8 @@ struct BodyLimits {
 
 inline constexpr BodyLimits kDefaultTextLimits{16LL * 1024 * 1024, 120};
 inline constexpr BodyLimits kDefaultPictureLimits{50LL * 1024 * 1024, 600};
-inline constexpr BodyLimits kDefaultVideoLimits{2LL * 1024 * 1024 * 1024, 4 * 3600};
+// A main video runs a minute or so: far below this, which bounds what one may decode to.
+inline constexpr BodyLimits kDefaultVideoLimits{512LL * 1024 * 1024, 4 * 3600};
 
 // Give up on a connection after these limits; the body that arrived so far is kept. A value of
 // 0 or less stands for the default. These defaults are the program's time and size limits.
@@ -57,7 +58,8 @@ using BodySpill = std::function<bool(std::string_view bytes)>;
 
 // A transfer that has a spill holds its body in memory up to this many bytes. A body announced
 // larger goes to the spill from its first byte, one that grows larger from then on: piece by
-// piece as it arrives, none of it kept in memory.
+// piece as it arrives, none of it kept in memory. A video's body goes to its spill from its
+// first byte, whatever its size, so that the spill can tell at once whether it is one.
 inline constexpr std::size_t kSpillBytes = 8u * 1024 * 1024;
 
 // Whether a request carries the cookies of the store that every fetch of the process shares,
@@ -72,6 +74,19 @@ enum class RequestAgent { Browser, Program };
 
 // The agent texts of the two.
 std::string_view AgentText(RequestAgent agent);
+
+// Which addresses the requests of a transfer may go to. As browsers keep a page that came from
+// the internet from asking this computer or its local network for anything (IsLocalNetworkAddress,
+// web/local_network.h), so are the fetches that such a page causes kept off them. Each request of
+// a transfer, the first and every redirect, is checked just before it goes out, against the
+// address its connection really reached (so that a name that leads there, at once or after a
+// first answer, is caught too), and against the host name it asks for. With a proxy from the
+// environment the connection reaches the proxy; only the host names are checked then.
+enum class NetworkReach {
+  Anywhere,
+  InternetOnly,    // no request to this computer or its local network
+  AsFirstRequest,  // as the first request went: a first one to the internet keeps the rest there
+};
 
 // The limits of one kind, with the defaults in place of values of 0 or less.
 BodyLimits LimitsOf(const FetchLimits& limits, BodyKind kind);
@@ -89,6 +104,10 @@ struct FetchResult {
   // body stayed in memory. `head` holds the first bytes of a spilled body.
   std::uint64_t spilledBytes = 0;
   std::string head = {};
+  // The last request went to this computer or its local network (as NetworkReach tells).
+  bool localNetwork = false;
+  // A request was not sent since it would have gone there (NetworkReach); nothing arrived.
+  bool refusedLocalNetwork = false;
   // A whole answer arrived and its status was below 400.
   bool succeeded() const { return complete && status > 0 && status < 400; }
 };
@@ -123,7 +142,7 @@ void ClearCookies();
 // As FetchBytes, also telling whether the answer was a success.
 FetchResult FetchChecked(std::string_view address, const FetchLimits& limits = kDefaultFetchLimits,
                          RequestCookies cookies = RequestCookies::Sent,
-                         BodyKind kind = BodyKind::Text,
-                         RequestAgent agent = RequestAgent::Browser);
+                         BodyKind kind = BodyKind::Text, RequestAgent agent = RequestAgent::Browser,
+                         NetworkReach reach = NetworkReach::Anywhere);
 
 }  // namespace kelvrane

@@ -26,6 +26,16 @@ struct BodySink {
   bool spillAll = false;  // every piece goes to the spill as it arrives
 };
 
+// Which requests of a transfer went where (NetworkReach).
+struct ReachCheck {
+  CURL* easy = nullptr;
+  NetworkReach reach = NetworkReach::Anywhere;
+  bool proxied = false;  // the environment names a proxy: only host names tell
+  bool asked = false;    // a request has been checked
+  bool firstLocal = false;
+  bool refused = false;
+};
+
 // Lives at one place from preparation to its end: curl keeps pointers into it.
 struct Transfer {
   UrlHandle url;
@@ -33,6 +43,7 @@ struct Transfer {
   EasyHandle easy;
   std::optional<TransferLimits> limits;
   BodySink sink;
+  ReachCheck reach;
   FetchResult result;
 };
 
@@ -42,7 +53,8 @@ std::unique_ptr<Transfer> PrepareTransfer(std::string_view address, const FetchL
                                           RequestCookies cookies, BodyKind kind,
                                           BodySpill spill = {},
                                           RequestAgent agent = RequestAgent::Browser,
-                                          std::string_view referer = {});
+                                          std::string_view referer = {},
+                                          NetworkReach reach = NetworkReach::Anywhere);
 
 // Takes the end of the transfer into its result: whether it ran to its end, whether a time or
 // size limit ended it, the final status, and the room of a body much shorter than announced given

@@ -108,6 +108,7 @@ struct TransferGroup::State {
     BodyKind kind = BodyKind::Text;
     BodySpill spill = {};
     FetchCourtesy courtesy = {};
+    NetworkReach reach = NetworkReach::Anywhere;
     // A fetch asked again after 429 or 503: the first answer, handed over when the retry is
     // given up.
     std::optional<FetchResult> firstAnswer = {};
@@ -280,7 +281,7 @@ struct TransferGroup::State {
       try {
         transfer = web_detail::PrepareTransfer(next.address, limits, next.cookies, next.kind,
                                                std::move(next.spill), RequestAgent::Browser,
-                                               next.courtesy.referer);
+                                               next.courtesy.referer, next.reach);
       } catch (...) {
         transfer.reset();
       }
@@ -382,7 +383,7 @@ TransferGroup::~TransferGroup() {
 
 TransferGroup::Ticket TransferGroup::Add(std::string_view address, FetchPriority priority,
                                          RequestCookies cookies, BodyKind kind, BodySpill spill,
-                                         FetchCourtesy courtesy) {
+                                         FetchCourtesy courtesy, NetworkReach reach) {
   State& s = *state_;
   const Ticket ticket = s.nextTicket++;
   std::string host = ConnectionKey(address);
@@ -392,7 +393,7 @@ TransferGroup::Ticket TransferGroup::Add(std::string_view address, FetchPriority
   }
   s.QueueTimed(host,
                {ticket, std::string(address), priority, cookies, kind, std::move(spill),
-                std::move(courtesy)},
+                std::move(courtesy), reach},
                {});
   s.StartWaiting();
   return ticket;

@@ -85,9 +85,11 @@ class TransferGroup {
   // ends at once with an empty result. Among the fetches that wait, those of a higher priority
   // start first, those of one priority in the order added.
   // With a spill, a body past kSpillBytes goes to it as it arrives (FetchResult::spilledBytes).
+  // Its requests go only where `reach` lets them.
   Ticket Add(std::string_view address, FetchPriority priority = FetchPriority::InTurn,
              RequestCookies cookies = RequestCookies::Sent, BodyKind kind = BodyKind::Text,
-             BodySpill spill = {}, FetchCourtesy courtesy = {});
+             BodySpill spill = {}, FetchCourtesy courtesy = {},
+             NetworkReach reach = NetworkReach::Anywhere);
 
   // Once `stop` holds (停止, Ctrl-C), a fetch that waits to be asked again after 429 or 503 waits
   // no longer: it ends with the answer it had.

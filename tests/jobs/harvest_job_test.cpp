@@ -16,6 +16,7 @@
 #include "jobs/harvest_context.h"
 #include "pages/script_policy.h"
 #include "support/csv_reader.h"
+#include "support/internet_proxy.h"
 #include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
 #include "support/test_environment.h"
@@ -135,6 +136,40 @@ TEST_F(HarvestJobTest, TaobaoItemWithSmartClassification) {
   EXPECT_EQ(shop_.RequestCount("/shop.htm"), 0);
   EXPECT_EQ(shop_.RequestCount("/s/font.woff"), 0);
   EXPECT_EQ(shop_.RequestCount("/img/icon.png"), 0);
+}
+
+// An item page from the internet whose description names pictures on this computer, at once
+// or through a redirect: they are passed over with a log line each, not fetched and not
+// failures, while everything else of the item is saved as from a page on this computer.
+TEST_F(HarvestJobTest, APageFromTheInternetNamesNothingOnThisComputer) {
+  const InternetProxy internet(&shop_);
+  const auto proxy = internet.Use();
+  const std::string base(InternetProxy::kHost);
+  const std::string local = shop_.Url("/d/local.jpg");
+  const std::string redirected = InternetProxy::Url("/to?") + shop_.Url("/d/secret.jpg");
+  shop_.Serve("/item.htm?id=123&ns=1", FillTemplate(Fixture("taobao_item.html"), base));
+  ServeTaobaoItemParts(shop_);
+  shop_.Serve("/desc/tb.js", "var desc='<p><img src=\"" + base + "/d/a.jpg\"><img src=\"" + local +
+                                 "\"><img src=\"" + redirected + "\"></p>';");
+  shop_.ServePicture("/d/local.jpg");
+  shop_.ServePicture("/d/secret.jpg");
+  Run(InternetProxy::Url("/item.htm?id=123&ns=1"));
+
+  const std::string log = Log();
+  for (const std::string& address : {local, redirected}) {
+    EXPECT_NE(log.find("未下载本机或局域网地址（网页来自互联网）：" + address + "\r\n"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_TRUE(recorder_.failures().empty()) << recorder_.failures()[0];
+  // Only the proxy, for the internet, asked the marketplace behind it for anything.
+  EXPECT_EQ(shop_.RequestCount("/d/local.jpg"), 0);
+  EXPECT_EQ(shop_.RequestCount("/d/secret.jpg"), 0);
+  EXPECT_EQ(shop_.RequestCount("/d/a.jpg"), 1);
+  const Tree tree = FileTree(save_);
+  EXPECT_TRUE(std::ranges::any_of(tree, [this](const auto& file) {
+    return file.first.starts_with("123_Vantoq/宝贝描述/") && file.second == Pic("/d/a.jpg");
+  }));
 }
 
 // Every style sheet moves the bar on by its place among the page's addresses; the bar holds

@@ -17,6 +17,7 @@
 #include "base/codepage.h"
 #include "job_test_support.h"
 #include "jobs/failure_reasons.h"
+#include "support/internet_proxy.h"
 #include "support/loopback_server.h"
 #include "support/mock_marketplace.h"
 #include "support/test_environment.h"
@@ -83,6 +84,52 @@ TEST_F(JobFetcherTest, EachSaveSaysWhatBecameOfIt) {
         << cases[i].address;
   }
   EXPECT_EQ(ReadFileBytes(Path("good.jpg")), MockMarketplace::PictureBytes("/p/good.jpg"));
+}
+
+// A job whose page came from the internet asks nothing of this computer or its local network
+// after it: such pictures and texts, named at once or reached by a redirect, are left out
+// unsent. A job whose page came from this computer (every test marketplace's) fetches them.
+TEST_F(JobFetcherTest, APageFromTheInternetKeepsTheJobOffTheLocalNetwork) {
+  shop_.ServePicture("/p/local.jpg");
+  shop_.Serve("/local.txt", "local text");
+  const InternetProxy internet;
+  auto proxy = internet.Use();
+  const std::string local = shop_.Url("/p/local.jpg");
+  const std::string localhost =
+      "http://localhost:" + shop_.Host().substr(shop_.Host().find(':') + 1) + "/p/local.jpg";
+  {
+    JobFetcher fetcher(QuickSettings());
+    const FetchResult page = fetcher.FetchTextChecked(InternetProxy::Url("/item.htm"));
+    ASSERT_TRUE(page.succeeded());
+    EXPECT_FALSE(page.localNetwork);
+    fetcher.SavePicture(InternetProxy::Url("/p/a.jpg"), Root(), Path("a.jpg"), Recorder());
+    fetcher.SavePicture(local, Root(), Path("local.jpg"), Recorder());
+    fetcher.SavePicture(localhost, Root(), Path("localhost.jpg"), Recorder());
+    fetcher.SavePicture(InternetProxy::Url("/to?") + local, Root(), Path("redirected.jpg"),
+                        Recorder());
+    fetcher.SaveVideo(local, Root(), Path("local.mp4"), Recorder());
+    const FetchResult text = fetcher.FetchTextChecked(shop_.Url("/local.txt"));
+    EXPECT_TRUE(text.refusedLocalNetwork);
+    EXPECT_TRUE(text.body.empty());
+  }
+  ASSERT_EQ(reports_.size(), 5u);
+  EXPECT_EQ(reports_[0].outcome, SaveOutcome::Written);
+  for (std::size_t i = 1; i < reports_.size(); ++i) {
+    EXPECT_EQ(reports_[i].outcome, SaveOutcome::LocalNetwork) << reports_[i].address;
+    EXPECT_FALSE(fs::exists(reports_[i].path)) << reports_[i].path;
+  }
+  EXPECT_EQ(GbkToUtf8(SaveFailureReason({SaveOutcome::LocalNetwork})), "本机或局域网地址");
+  EXPECT_TRUE(shop_.Requests().empty());
+
+  proxy.reset();
+  reports_.clear();
+  {
+    JobFetcher fetcher(QuickSettings());
+    EXPECT_TRUE(fetcher.FetchTextChecked(shop_.Url("/local.txt")).succeeded());
+    fetcher.SavePicture(local, Root(), Path("local.jpg"), Recorder());
+  }
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_EQ(reports_[0].outcome, SaveOutcome::Written);
 }
 
 // A repeat of an address is copied from the file this job wrote; a failed one is fetched

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -201,9 +203,9 @@ TEST_F(MainVideosJobTest, ALargeVideoGoesToItsFileWhole) {
 // after `sendBytes` of them.
 class ChunkedVideoServer {
  public:
-  ChunkedVideoServer(std::string body, std::size_t sendBytes)
-      : body_(std::move(body)), sendBytes_(sendBytes) {
-    server_.server().Get("/v.mp4", [this](const httplib::Request&, httplib::Response& res) {
+  ChunkedVideoServer(std::string body, std::size_t sendBytes, std::string path = "/v.mp4")
+      : body_(std::move(body)), sendBytes_(sendBytes), path_(std::move(path)) {
+    server_.server().Get(path_, [this](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider(
           "video/mp4", [this](std::size_t offset, httplib::DataSink& sink) {
             if (offset >= sendBytes_) {
@@ -214,18 +216,108 @@ class ChunkedVideoServer {
               return true;
             }
             const std::size_t piece = std::min<std::size_t>(256 * 1024, sendBytes_ - offset);
-            return sink.write(body_.data() + offset, piece);
+            if (!sink.write(body_.data() + offset, piece)) {
+              return false;
+            }
+            sent_ += piece;
+            return true;
           });
     });
     server_.Start();
   }
-  std::string Url() const { return server_.Url("/v.mp4"); }
+  std::string Url() const { return server_.Url(path_); }
+  // The body bytes that went out to the connection (the system may still hold some of them).
+  std::size_t Sent() const { return sent_; }
 
  private:
   std::string body_;
   std::size_t sendBytes_;
+  std::string path_;
+  std::atomic<std::size_t> sent_{0};
   LoopbackServer server_;
 };
+
+// A page names at most a handful of videos that are fetched; one log line tells of the rest.
+TEST_F(MainVideosJobTest, AtMostAHandfulOfVideosAnItem) {
+  constexpr int kNamed = 12;
+  std::string list;
+  for (int i = 1; i <= kNamed; ++i) {
+    const std::string target = "/v/" + std::to_string(i) + ".mp4";
+    ServeVideo(target);
+    list += (i > 1 ? ",\"" : "\"") + shop_.Url(target) + "\"";
+  }
+  RunWith("var a={\"videoUrls\":[" + list + "]};");
+  EXPECT_EQ(Videos(FileTree(save_)).size(), kMostMainVideos);
+  int fetched = 0;
+  for (int i = 1; i <= kNamed; ++i) {
+    fetched += shop_.RequestCount("/v/" + std::to_string(i) + ".mp4");
+  }
+  EXPECT_EQ(fetched, static_cast<int>(kMostMainVideos));
+  const std::string log = Log();
+  EXPECT_NE(log.find("主图视频超过5个，其余7个未下载\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(recorder_.failures().empty());
+}
+
+// Videos count with the pictures of their phase: past its number they are not fetched.
+TEST_F(MainVideosJobTest, VideosCountWithThePicturesOfThePhase) {
+  ServeVideo("/v/1.mp4");
+  settings_.budgets.picturesPerPhase = 1;
+  RunWith("var a={\"videoUrl\":\"" + shop_.Url("/v/1.mp4") + "\"};");
+  EXPECT_TRUE(Videos(FileTree(save_)).empty());
+  EXPECT_EQ(shop_.RequestCount("/v/1.mp4"), 0);
+  const std::vector<std::string> failures = recorder_.failures();
+  EXPECT_TRUE(std::ranges::any_of(failures, [](const std::string& failure) {
+    return failure.find("主图视频.mp4 (图片数量超限)") != std::string::npos;
+  }));
+}
+
+// Videos that arrive side by side count against the job's bytes as they arrive: together
+// they cannot take more than its budget before any of them lands, and those past it end then.
+TEST_F(MainVideosJobTest, VideosSideBySideStayWithinTheJobsBytes) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  constexpr std::size_t kVideoBytes = 48 * kMiB;
+  settings_.budgets.bytesPerJob = 16 * kMiB;
+  const std::string large = LargeVideo("/v.mp4", kVideoBytes);
+  std::vector<std::unique_ptr<ChunkedVideoServer>> servers;
+  std::string list;
+  for (int i = 0; i < 4; ++i) {
+    servers.push_back(std::make_unique<ChunkedVideoServer>(large, large.size(),
+                                                           "/v" + std::to_string(i) + ".mp4"));
+    list += (i > 0 ? ",\"" : "\"") + servers.back()->Url() + "\"";
+  }
+  RunWith("var a={\"videoUrls\":[" + list + "]};");
+  std::size_t sent = 0;
+  for (const auto& server : servers) {
+    sent += server->Sent();
+  }
+  // What went out past the budget is at most what the connections hold on their way.
+  EXPECT_LT(sent, 2 * kVideoBytes);
+  EXPECT_TRUE(Videos(FileTree(save_)).empty());
+  const std::vector<std::string> failures = recorder_.failures();
+  ASSERT_EQ(failures.size(), 4u);
+  for (const std::string& failure : failures) {
+    EXPECT_NE(failure.find("(下载总量超限)"), std::string::npos) << failure;
+  }
+  for (const auto& [path, bytes] : FileTree(save_)) {
+    EXPECT_LT(bytes.size(), kSpillBytes) << path << " is left over";
+  }
+}
+
+// A video whose first bytes are no video's (an error page sent as an endless body) is given up
+// at those bytes, not once the whole body is in.
+TEST_F(MainVideosJobTest, AnAnswerThatStartsAsNoVideoIsGivenUpAtItsFirstBytes) {
+  constexpr std::size_t kBodyBytes = 64 * 1024 * 1024;
+  ChunkedVideoServer server("<html>" + std::string(kBodyBytes, ' '), kBodyBytes);
+  RunWith("var a={\"videoUrl\":\"" + server.Url() + "\"};");
+  EXPECT_LT(server.Sent(), kBodyBytes / 2);
+  EXPECT_TRUE(Videos(FileTree(save_)).empty());
+  ASSERT_EQ(recorder_.failures().size(), 1u);
+  EXPECT_NE(recorder_.failures()[0].find("主图视频.mp4 (不是视频文件)"), std::string::npos)
+      << recorder_.failures()[0];
+  for (const auto& [path, bytes] : FileTree(save_)) {
+    EXPECT_LT(bytes.size(), kSpillBytes) << path << " is left over";
+  }
+}
 
 TEST_F(MainVideosJobTest, ALargeVideoThatBreaksOffLeavesNoFileNorPieceOfOne) {
   const std::string large = LargeVideo("/v.mp4", kSpillBytes * 2);
