@@ -1,5 +1,6 @@
 #include "jobs/item_look_ahead.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "jobs/document_prefetch.h"
@@ -13,8 +14,14 @@
 
 namespace kelvrane {
 
-ItemLookAhead::ItemLookAhead(const WindowState& state, const JobSettings& settings)
-    : state_(state), settings_(settings) {
+ItemLookAhead::ItemLookAhead(const WindowState& state, const JobSettings& settings,
+                             std::uint64_t byteBudget)
+    : state_(state),
+      settings_(settings),
+      byteBudget_(byteBudget),
+      bytesPerFetch_(std::min<std::uint64_t>(
+          static_cast<std::uint64_t>(LimitsOf(settings.fetchLimits, BodyKind::Text).maxBytes),
+          byteBudget)) {
   settings_.lookAhead.reset();  // the settings the jobs get hold this; a copy here would be a cycle
 }
 
@@ -42,12 +49,15 @@ void ItemLookAhead::Done() {
   if (items_.empty()) {
     return;
   }
-  for (const auto& [address, entry] : items_.front().texts) {
-    if (entry.ticket) {
-      ofTicket_.erase(*entry.ticket);  // its answer is dropped when it comes
-    }
-  }
+  Forget(items_.front());  // nobody will ask for what it did not take
   items_.pop_front();
+  StartWaiting();
+}
+
+void ItemLookAhead::Release(const Entry& entry) {
+  if (entry.answer) {
+    heldBytes_ -= std::min<std::uint64_t>(heldBytes_, entry.answer->body.size());
+  }
 }
 
 ItemLookAhead::Entry* ItemLookAhead::FrontText(std::string_view address) {
@@ -64,11 +74,17 @@ std::optional<ItemLookAhead::Claim> ItemLookAhead::Take(std::string_view address
   if (entry == nullptr) {
     return std::nullopt;
   }
+  const bool waiting = !entry->ticket && !entry->answer;
+  Release(*entry);
   Claim claim{entry->ticket, std::move(entry->answer)};
   items_.front().texts.erase(std::string(address));
   if (claim.ticket) {
     ofTicket_.erase(*claim.ticket);
     Group().Promote(*claim.ticket);
+  }
+  StartWaiting();
+  if (waiting) {
+    return std::nullopt;
   }
   return claim;
 }
@@ -76,6 +92,10 @@ std::optional<ItemLookAhead::Claim> ItemLookAhead::Take(std::string_view address
 bool ItemLookAhead::Expect(std::string_view address) {
   const Entry* entry = FrontText(address);
   if (entry == nullptr) {
+    return false;
+  }
+  if (!entry->ticket && !entry->answer) {
+    items_.front().texts.erase(std::string(address));  // the caller fetches it now
     return false;
   }
   if (entry->ticket) {
@@ -101,9 +121,11 @@ void ItemLookAhead::Arrived(TransferGroup::Ended ended) {
   }
   entry->second.ticket.reset();
   entry->second.answer = std::move(ended.result);
+  heldBytes_ += entry->second.answer->body.size();
   if (from.address == item->address) {
     FetchDocuments(*item, *entry->second.answer);
   }
+  StartWaiting();
 }
 
 void ItemLookAhead::Forget(Item& item) {
@@ -112,6 +134,7 @@ void ItemLookAhead::Forget(Item& item) {
       ofTicket_.erase(*entry.ticket);
       Group().Cancel(*entry.ticket);
     }
+    Release(entry);
   }
   item.texts.clear();
 }
@@ -130,6 +153,7 @@ void ItemLookAhead::DropScopeAfter(const std::string& scopeKey, std::uint64_t se
       Forget(item);
     }
   }
+  StartWaiting();
 }
 
 ItemLookAhead::Item* ItemLookAhead::Find(std::uint64_t serial) {
@@ -146,6 +170,20 @@ void ItemLookAhead::Fetch(Item& item, std::string_view address) {
   if (address.empty() || item.texts.count(key) != 0) {
     return;
   }
+  Entry& entry = item.texts[key];
+  if (HasRoom() && waiting_.empty()) {
+    Start(item, key, entry);
+  } else {
+    waiting_.push_back(Source{item.serial, std::move(key)});
+  }
+}
+
+bool ItemLookAhead::HasRoom() const {
+  const std::uint64_t underWay = (ofTicket_.size() + 1) * bytesPerFetch_;
+  return heldBytes_ <= byteBudget_ && underWay <= byteBudget_ - heldBytes_;
+}
+
+void ItemLookAhead::Start(Item& item, const std::string& address, Entry& entry) {
   const TextRequest request = MarketplaceRequest(settings_, address);
   // The item page waits for its marketplace's pace as the job's own fetch would; its documents
   // name it as the Referer, as the job's do.
@@ -158,13 +196,33 @@ void ItemLookAhead::Fetch(Item& item, std::string_view address) {
   // Only on a connection that the item in progress leaves free.
   const TransferGroup::Ticket ticket =
       Group().Add(request.address, FetchPriority::Spare, request.cookies, BodyKind::Text, {},
-                  std::move(courtesy));
-  item.texts[key].ticket = ticket;
-  ofTicket_[ticket] = Source{item.serial, std::move(key)};
+                  std::move(courtesy), item.reach);
+  entry.ticket = ticket;
+  ofTicket_[ticket] = Source{item.serial, address};
+}
+
+void ItemLookAhead::StartWaiting() {
+  while (!waiting_.empty() && HasRoom()) {
+    // The first of the earliest item: its job comes first.
+    const auto next =
+        std::min_element(waiting_.begin(), waiting_.end(),
+                         [](const Source& a, const Source& b) { return a.serial < b.serial; });
+    const Source source = std::move(*next);
+    waiting_.erase(next);
+    Item* item = Find(source.serial);
+    if (item == nullptr) {
+      continue;  // done meanwhile
+    }
+    const auto entry = item->texts.find(source.address);
+    if (entry != item->texts.end() && !entry->second.ticket && !entry->second.answer) {
+      Start(*item, source.address, entry->second);
+    }
+  }
 }
 
 // What the job of the item will fetch ahead once it has its page, as it would (PrefetchDocuments).
 void ItemLookAhead::FetchDocuments(Item& item, const FetchResult& page) {
+  item.reach = page.localNetwork ? NetworkReach::Anywhere : NetworkReach::InternetOnly;
   if (!state_.IsTicked(TickControl::选择框1)) {
     return;
   }

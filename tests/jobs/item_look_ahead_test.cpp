@@ -126,6 +126,64 @@ TEST_F(ItemLookAheadTest, JobWaitsForATextStillOnItsWay) {
   EXPECT_EQ(shop_.RequestCount("/item.htm?id=123&ns=1"), 1);
 }
 
+// Everything fetched ahead stays within the byte budget: with each fetch under way counted at
+// the text limit and each answer held at its size, ten items of large pages are not all
+// fetched at once; the rest follow, each once, as the jobs take theirs.
+TEST_F(ItemLookAheadTest, FetchesAheadWithinItsByteBudget) {
+  constexpr std::size_t kPageBytes = 40 * 1024;
+  constexpr std::uint64_t kBudget = 256 * 1024;
+  JobSettings settings = settings_;
+  settings.fetchLimits.text.maxBytes = 64 * 1024;
+  constexpr int kItems = 10;
+  for (int i = 0; i < kItems; ++i) {
+    shop_.Serve("/big.htm?id=" + std::to_string(i), std::string(kPageBytes, 'a' + i));
+  }
+  ItemLookAhead ahead(state_, settings, kBudget);
+  for (int i = 0; i < kItems; ++i) {
+    ahead.Add(Box("/big.htm?id=" + std::to_string(i)));
+  }
+  RunDry(ahead);
+  const std::size_t fetchedAtOnce = shop_.Requests().size();
+  EXPECT_GE(fetchedAtOnce, 1u);
+  EXPECT_LE(fetchedAtOnce * kPageBytes, kBudget);
+  for (int i = 0; i < kItems; ++i) {
+    SCOPED_TRACE(i);
+    const std::optional<ItemLookAhead::Claim> page =
+        ahead.Take(Box("/big.htm?id=" + std::to_string(i)));
+    ASSERT_TRUE(page && page->answer);
+    EXPECT_EQ(page->answer->body.view(), std::string(kPageBytes, 'a' + i));
+    ahead.Done();
+    RunDry(ahead);
+  }
+  for (int i = 0; i < kItems; ++i) {
+    EXPECT_EQ(shop_.RequestCount("/big.htm?id=" + std::to_string(i)), 1);
+  }
+}
+
+// A text that still waits for room is the job's to fetch: neither taken nor expected from the
+// look-ahead, which then never fetches it.
+TEST_F(ItemLookAheadTest, TextWaitingForRoomIsLeftToTheJob) {
+  JobSettings settings = settings_;
+  settings.fetchLimits.text.maxBytes = 64 * 1024;
+  shop_.Serve("/b.htm", "second");
+  ItemLookAhead ahead(state_, settings, 64 * 1024);  // room for one fetch at a time
+  ahead.Add(Box("/item.htm?id=123&ns=1"));
+  ahead.Add(Box("/b.htm"));
+  RunDry(ahead);  // the page arrived; no room is left for its documents
+  EXPECT_EQ(Requested(), std::set<std::string>{"/item.htm?id=123&ns=1"});
+  EXPECT_FALSE(ahead.Take(Box("/desc/tb.js")));
+  EXPECT_FALSE(ahead.Expect(Box("/css/item.css")));
+  const std::optional<ItemLookAhead::Claim> page = ahead.Take(Box("/item.htm?id=123&ns=1"));
+  ASSERT_TRUE(page && page->answer);
+  EXPECT_TRUE(page->answer->succeeded());
+  ahead.Done();
+  RunDry(ahead);
+  const std::optional<ItemLookAhead::Claim> second = ahead.Take(Box("/b.htm"));
+  ASSERT_TRUE(second && second->answer);
+  EXPECT_EQ(second->answer->body.view(), "second");
+  EXPECT_EQ(Requested(), (std::set<std::string>{"/item.htm?id=123&ns=1", "/b.htm"}));
+}
+
 }  // namespace
 }  // namespace kelvrane::test
 
