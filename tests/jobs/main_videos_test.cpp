@@ -194,7 +194,7 @@ TEST_F(MainVideosJobTest, ALargeVideoGoesToItsFileWhole) {
   shop_.Serve("/v/big.mp4", large, 200, "video/mp4");
   RunWith("var a={\"videoUrl\":\"" + shop_.Url("/v/big.mp4") + "\"};");
   const Tree videos = Videos(FileTree(save_));
-  ASSERT_EQ(videos.size(), 1u);
+  ASSERT_EQ(videos.size(), 1u) << testing::PrintToString(recorder_.failures());
   EXPECT_TRUE(videos.begin()->second == large) << "the saved video differs";
   EXPECT_TRUE(recorder_.failures().empty());
 }
@@ -275,8 +275,8 @@ TEST_F(MainVideosJobTest, VideosCountWithThePicturesOfThePhase) {
 // they cannot take more than its budget before any of them lands, and those past it end then.
 TEST_F(MainVideosJobTest, VideosSideBySideStayWithinTheJobsBytes) {
   constexpr std::size_t kMiB = 1024 * 1024;
-  constexpr std::size_t kVideoBytes = 48 * kMiB;
-  settings_.budgets.bytesPerJob = 16 * kMiB;
+  constexpr std::size_t kVideoBytes = 24 * kMiB;
+  settings_.budgets.bytesPerJob = 8 * kMiB;
   const std::string large = LargeVideo("/v.mp4", kVideoBytes);
   std::vector<std::unique_ptr<ChunkedVideoServer>> servers;
   std::string list;
@@ -306,7 +306,7 @@ TEST_F(MainVideosJobTest, VideosSideBySideStayWithinTheJobsBytes) {
 // A video whose first bytes are no video's (an error page sent as an endless body) is given up
 // at those bytes, not once the whole body is in.
 TEST_F(MainVideosJobTest, AnAnswerThatStartsAsNoVideoIsGivenUpAtItsFirstBytes) {
-  constexpr std::size_t kBodyBytes = 64 * 1024 * 1024;
+  constexpr std::size_t kBodyBytes = 24 * 1024 * 1024;
   ChunkedVideoServer server("<html>" + std::string(kBodyBytes, ' '), kBodyBytes);
   RunWith("var a={\"videoUrl\":\"" + server.Url() + "\"};");
   EXPECT_LT(server.Sent(), kBodyBytes / 2);
@@ -411,7 +411,7 @@ TEST_F(MainVideosJobTest, AVideoThatWouldFillTheDiskIsGivenUpBeforeItDoes) {
   RunWith("var a={\"videoUrl\":\"" + shop_.Url("/v/huge.mp4") + "\"};");
   EXPECT_TRUE(Videos(FileTree(save_)).empty());
   const std::vector<std::string> failures = recorder_.failures();
-  ASSERT_EQ(failures.size(), 1u);
+  ASSERT_EQ(failures.size(), 1u) << testing::PrintToString(failures);
   EXPECT_NE(failures[0].find("主图视频.mp4 (磁盘空间不足)"), std::string::npos) << failures[0];
   for (const auto& [path, bytes] : FileTree(save_)) {
     EXPECT_LT(bytes.size(), kSpillBytes) << path << " is left over";

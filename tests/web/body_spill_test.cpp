@@ -44,7 +44,7 @@ TEST(BodySpillTest, BodiesPastTheSpillSizeGoToTheSpillWhole) {
     std::size_t pieces = 0;
     TransferGroup group(nullptr, kDefaultFetchLimits);
     group.Add(server.Url("/" + std::to_string(i)), FetchPriority::InTurn, RequestCookies::Withheld,
-              BodyKind::Video, [&](std::string_view bytes) {
+              BodyKind::Picture, [&](std::string_view bytes) {
                 EXPECT_LE(bytes.size(), kSpillBytes);
                 spilled.append(bytes);
                 ++pieces;
@@ -66,6 +66,36 @@ TEST(BodySpillTest, BodiesPastTheSpillSizeGoToTheSpillWhole) {
       EXPECT_TRUE(result.body.str() == bodies[i]);
     }
   }
+}
+
+// A video goes to its spill from its first byte, small or not, so that the spill sees at once
+// how it starts.
+TEST(BodySpillTest, AVideoGoesToTheSpillFromItsFirstByte) {
+  test::LoopbackServer server;
+  const std::string body = std::string(
+                               "\0\0\0\x18"
+                               "ftypmp42",
+                               12) +
+                           std::string(1000, 'v');
+  server.server().Get("/v", [&body](const httplib::Request&, httplib::Response& response) {
+    response.set_content(body, "video/mp4");
+  });
+  server.Start();
+  std::string spilled;
+  TransferGroup group(nullptr, kDefaultFetchLimits);
+  group.Add(server.Url("/v"), FetchPriority::InTurn, RequestCookies::Withheld, BodyKind::Video,
+            [&](std::string_view bytes) {
+              spilled.append(bytes);
+              return true;
+            });
+  const std::vector<TransferGroup::Ended> ended = group.Wait();
+  ASSERT_EQ(ended.size(), 1u);
+  const FetchResult& result = ended[0].result;
+  EXPECT_TRUE(result.succeeded());
+  EXPECT_EQ(result.spilledBytes, body.size());
+  EXPECT_TRUE(result.body.empty());
+  EXPECT_TRUE(spilled == body);
+  EXPECT_EQ(result.head, body.substr(0, result.head.size()));
 }
 
 TEST(BodySpillTest, ASpillThatFailsEndsTheTransfer) {

@@ -229,7 +229,7 @@ TEST(BoundedAnswerTest, UnsetLimitsStandForTheDefaults) {
   EXPECT_EQ(LimitsOf(unset, BodyKind::Picture).maxBytes, 50 * 1024 * 1024);
   EXPECT_EQ(LimitsOf(unset, BodyKind::Picture).totalSeconds, 600);
   unset.video = {0, 0};
-  EXPECT_EQ(LimitsOf(unset, BodyKind::Video).maxBytes, std::int64_t{2} * 1024 * 1024 * 1024);
+  EXPECT_EQ(LimitsOf(unset, BodyKind::Video).maxBytes, std::int64_t{512} * 1024 * 1024);
   EXPECT_EQ(LimitsOf(unset, BodyKind::Video).totalSeconds, 4 * 3600);
 }
 

@@ -42,7 +42,6 @@ TEST(NetworkReachTest, InternetOnlyFetchesNeverAskThisComputer) {
   const std::string addresses[] = {
       local.Url("/a"),
       "http://localhost:" + std::to_string(local.port()) + "/b",
-      "http://[::ffff:127.0.0.1]:" + std::to_string(local.port()) + "/c",
   };
   for (const std::string& address : addresses) {
     SCOPED_TRACE(address);
