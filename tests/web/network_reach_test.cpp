@@ -45,14 +45,15 @@ TEST(NetworkReachTest, InternetOnlyFetchesNeverAskThisComputer) {
   };
   for (const std::string& address : addresses) {
     SCOPED_TRACE(address);
-    const FetchResult alone = FetchChecked(address, kQuick, RequestCookies::Withheld,
-                                           BodyKind::Picture, NetworkReach::InternetOnly);
+    const FetchResult alone =
+        FetchChecked(address, kQuick, RequestCookies::Withheld, BodyKind::Picture,
+                     RequestAgent::Browser, NetworkReach::InternetOnly);
     EXPECT_TRUE(alone.refusedLocalNetwork);
     EXPECT_FALSE(alone.succeeded());
     EXPECT_TRUE(alone.body.empty());
 
     TransferGroup group(nullptr, kQuick);
-    group.Add(address, FetchPriority::InTurn, RequestCookies::Withheld, BodyKind::Picture, {},
+    group.Add(address, FetchPriority::InTurn, RequestCookies::Withheld, BodyKind::Picture, {}, {},
               NetworkReach::InternetOnly);
     const std::vector<TransferGroup::Ended> ended = group.Wait();
     ASSERT_EQ(ended.size(), 1u);
@@ -64,8 +65,8 @@ TEST(NetworkReachTest, InternetOnlyFetchesNeverAskThisComputer) {
   // The same fetch that may go anywhere, or whose first request decides, gets its answer and
   // says where it came from.
   for (const NetworkReach reach : {NetworkReach::Anywhere, NetworkReach::AsFirstRequest}) {
-    const FetchResult answer =
-        FetchChecked(local.Url("/d"), kQuick, RequestCookies::Withheld, BodyKind::Text, reach);
+    const FetchResult answer = FetchChecked(local.Url("/d"), kQuick, RequestCookies::Withheld,
+                                            BodyKind::Text, RequestAgent::Browser, reach);
     EXPECT_TRUE(answer.succeeded());
     EXPECT_EQ(answer.body.str(), "local secret");
     EXPECT_TRUE(answer.localNetwork);
@@ -83,8 +84,9 @@ TEST(NetworkReachTest, RedirectsFromTheInternetToThisComputerAreRefused) {
   const auto proxy = internet.Use();
 
   for (const NetworkReach reach : {NetworkReach::InternetOnly, NetworkReach::AsFirstRequest}) {
-    const FetchResult page = FetchChecked(test::InternetProxy::Url("/page"), kQuick,
-                                          RequestCookies::Withheld, BodyKind::Text, reach);
+    const FetchResult page =
+        FetchChecked(test::InternetProxy::Url("/page"), kQuick, RequestCookies::Withheld,
+                     BodyKind::Text, RequestAgent::Browser, reach);
     EXPECT_TRUE(page.succeeded());
     EXPECT_EQ(page.body.str(), "from the internet: /page");
     EXPECT_FALSE(page.localNetwork);
@@ -93,8 +95,9 @@ TEST(NetworkReachTest, RedirectsFromTheInternetToThisComputerAreRefused) {
          {local.Url("/secret"), "http://localhost:" + std::to_string(local.port()) + "/secret",
           std::string("http://192.168.1.1/admin"), std::string("http://[fe80::1]/")}) {
       SCOPED_TRACE(target);
-      const FetchResult redirected = FetchChecked(test::InternetProxy::Url("/to?") + target, kQuick,
-                                                  RequestCookies::Withheld, BodyKind::Text, reach);
+      const FetchResult redirected =
+          FetchChecked(test::InternetProxy::Url("/to?") + target, kQuick, RequestCookies::Withheld,
+                       BodyKind::Text, RequestAgent::Browser, reach);
       EXPECT_TRUE(redirected.refusedLocalNetwork);
       EXPECT_FALSE(redirected.succeeded());
     }
