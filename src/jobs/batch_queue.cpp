@@ -26,13 +26,40 @@ std::optional<std::size_t> BatchQueue::StartNext() {
   return std::nullopt;
 }
 
-void BatchQueue::FinishRunning(int newFiles, int failures) {
+void BatchQueue::Start(std::size_t index) {
+  if (running_ || stopped_ || index >= items_.size() ||
+      items_[index].state != BatchItemState::Waiting) {
+    return;
+  }
+  items_[index].state = BatchItemState::Running;
+  running_ = index;
+}
+
+void BatchQueue::PutBack(std::size_t index) {
+  if (running_ != index) {
+    return;
+  }
+  items_[index].state = BatchItemState::Waiting;
+  running_.reset();
+}
+
+void BatchQueue::Finish(std::size_t index, int newFiles, std::vector<SaveFailure> failureList) {
+  const int failures = static_cast<int>(failureList.size());
+  if (running_ == index) {
+    FinishRunning(newFiles, failures, std::move(failureList));
+  } else if (stoppedItem_ == index) {
+    FinishStopped(newFiles, failures, std::move(failureList));
+  }
+}
+
+void BatchQueue::FinishRunning(int newFiles, int failures, std::vector<SaveFailure> failureList) {
   if (!running_) {
     return;
   }
   BatchItem& item = items_[*running_];
   item.newFiles = newFiles;
   item.failures = failures;
+  item.failureList = std::move(failureList);
   item.state = failures > 0 ? BatchItemState::Failed : BatchItemState::Done;
   running_.reset();
 }
@@ -48,7 +75,7 @@ void BatchQueue::Stop() {
   }
 }
 
-void BatchQueue::FinishStopped(int newFiles, int failures) {
+void BatchQueue::FinishStopped(int newFiles, int failures, std::vector<SaveFailure> failureList) {
   if (!stoppedItem_) {
     return;
   }
@@ -56,6 +83,7 @@ void BatchQueue::FinishStopped(int newFiles, int failures) {
   if (item.stopped) {
     item.newFiles = newFiles;
     item.failures = failures;
+    item.failureList = std::move(failureList);
   }
   stoppedItem_.reset();
 }

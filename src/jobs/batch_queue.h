@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "jobs/window_state.h"
 
 namespace kelvrane {
 
@@ -18,6 +19,8 @@ struct BatchItem {
   int newFiles = 0;      // files the item's job wrote
   int failures = 0;      // addresses its job could not fetch or save
   bool stopped = false;  // failed because the batch was stopped while it ran
+  // What its job could not save, once per address, in the order they failed.
+  std::vector<SaveFailure> failureList{};
 };
 
 class BatchQueue {
@@ -30,13 +33,20 @@ class BatchQueue {
   // The first waiting item, now running; none while an item runs, when the batch was stopped
   // or when no item waits.
   std::optional<std::size_t> StartNext();
+  // The waiting item `index` runs, unless another one does or the batch was stopped.
+  void Start(std::size_t index);
+  // The running item `index` did not run after all: it waits again.
+  void PutBack(std::size_t index);
   // The running item's job ended: done when it failed at nothing, failed otherwise.
-  void FinishRunning(int newFiles, int failures);
+  void FinishRunning(int newFiles, int failures, std::vector<SaveFailure> failureList = {});
+  // The job of item `index` ended, the running item or the one failed as stopped: each as its
+  // Finish… says, with `failureList` as its failures.
+  void Finish(std::size_t index, int newFiles, std::vector<SaveFailure> failureList);
   // Starts no new item; the running one is failed as stopped.
   void Stop();
   // The job of the item failed as stopped ended after all: its counts are kept, it stays
   // failed.
-  void FinishStopped(int newFiles, int failures);
+  void FinishStopped(int newFiles, int failures, std::vector<SaveFailure> failureList = {});
   // The failed items wait again, their counts cleared, and the batch may go on. False when no
   // item had failed.
   bool RetryFailed();

@@ -3,9 +3,13 @@
 #include <atomic>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/codepage.h"
+#include "base/platform.h"
 #include "base/text.h"
+#include "jobs/batch_driver.h"
+#include "jobs/save_folder.h"
 
 namespace kelvrane {
 
@@ -54,30 +58,13 @@ BatchRun::BatchRun(WindowState& state, DownloadLauncher& launcher, Post post,
       link_(std::make_shared<Link>()) {
   link_->post = std::move(post);
   link_->run = this;
-  // The state keeps its listeners for as long as it lives: this one reaches the run only while
-  // the link is held.
-  std::weak_ptr<Link> weak = link_;
-  state_.AddListener([weak](const StateChange& change) {
-    if (change.what != Changed::JobEnd) {
-      return;
-    }
-    const std::shared_ptr<Link> link = weak.lock();
-    if (!link) {
-      return;
-    }
-    const int files = change.filesWritten;
-    const int failures = static_cast<int>(change.failures.size());
-    link->post([weak, files, failures] {
-      const std::shared_ptr<Link> owner = weak.lock();
-      if (owner && owner->run) {
-        owner->run->OnJobEnd(files, failures);
-      }
-    });
-  });
 }
 
 BatchRun::~BatchRun() {
   link_->run = nullptr;
+  if (stop_) {
+    stop_->store(true);  // nothing is left to show the batch: it ends with its window
+  }
 }
 
 bool BatchRun::Active() const {
@@ -93,84 +80,150 @@ bool BatchRun::Active() const {
 }
 
 bool BatchRun::Start(const TextList& addresses) {
-  if (jobInFlight_ || addresses.empty()) {
+  if (threadRunning_ || addresses.empty() || !SaveFolderReady()) {
     return false;
   }
   queue_.Load(addresses);
-  Go(true);
-  return true;
+  return Go();
 }
 
 bool BatchRun::RetryFailed() {
-  if (jobInFlight_ || !queue_.RetryFailed()) {
+  if (threadRunning_ || queue_.FailedAddresses().empty() || !SaveFolderReady()) {
     return false;
   }
-  // A retry is a press of its own.
-  Go(true);
-  return true;
+  queue_.RetryFailed();
+  return Go();
+}
+
+bool BatchRun::SaveFolderReady() {
+  problem_.clear();
+  const Text saveFolder = state_.GetText(TextControl::编辑框2);
+  if (SaveFolderUsable(saveFolder)) {
+    return true;
+  }
+  problem_ = SaveFolderMessage(saveFolder);
+  ShowMessage(problem_);
+  Changed();
+  return false;
 }
 
 void BatchRun::Stop() {
-  if (queue_.running() && abandonItem_) {
-    abandonItem_->store(true);
+  if (stop_) {
+    stop_->store(true);
   }
   queue_.Stop();
+  Changed();
+}
+
+void BatchRun::Changed() {
   if (changed_) {
     changed_();
   }
 }
 
-void BatchRun::Go(bool countPress) {
+bool BatchRun::Go() {
   settings_ = CurrentBatchSettings(state_);
-  pressCounted_ = !countPress;
-  StartNextItem();
-}
+  sellersAddress_ = state_.GetText(TextControl::编辑框4);
+  // A batch and a retry are a press each; the survey waits for their end.
+  surveyDue_ = launcher_.CountPress() || surveyDue_;
 
-void BatchRun::StartNextItem() {
-  for (;;) {
-    const std::optional<std::size_t> next = queue_.StartNext();
-    if (!next) {
-      break;
+  struct Planned {
+    std::size_t index;
+    Text address;
+  };
+  std::vector<Planned> plan;
+  for (std::size_t i = 0; i < queue_.items().size(); ++i) {
+    if (queue_.items()[i].state == BatchItemState::Waiting) {
+      plan.push_back({i, queue_.items()[i].address});
     }
-    // Each item runs with the folder and options of the batch's start, whatever the window
-    // was changed to meanwhile.
-    if (state_.GetText(TextControl::编辑框2) != settings_.saveFolder) {
-      state_.SetText(TextControl::编辑框2, settings_.saveFolder);
+  }
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  threadRunning_ = true;
+  std::weak_ptr<Link> weak = link_;
+  auto tell = [weak](auto routine) {
+    const std::shared_ptr<Link> link = weak.lock();
+    if (!link) {
+      return;
     }
-    for (std::size_t i = 0; i < kTickControlCount; ++i) {
-      const auto tick = static_cast<TickControl>(i);
-      if (state_.IsTicked(tick) != settings_.ticks[i]) {
-        state_.SetTicked(tick, settings_.ticks[i]);
+    link->post([weak, routine = std::move(routine)]() mutable {
+      const std::shared_ptr<Link> owner = weak.lock();
+      if (owner && owner->run) {
+        routine(*owner->run);
       }
-    }
-    state_.SetText(TextControl::编辑框4, queue_.items()[*next].address);
-    jobInFlight_ = true;
-    const bool first = !pressCounted_;
-    pressCounted_ = true;
-    abandonItem_ = std::make_shared<std::atomic<bool>>(false);
-    if (launcher_.PressBatchItem(first, abandonItem_)) {
-      break;
-    }
-    // The launcher turned the address down: the item fails, the batch goes on.
-    jobInFlight_ = false;
-    queue_.FinishRunning(0, 1);
+    });
+  };
+  WindowState& state = state_;
+  DownloadLauncher& launcher = launcher_;
+  const bool started =
+      launcher_.StartWorker([&state, &launcher, plan = std::move(plan), stop = stop_, tell] {
+        std::size_t next = 0;
+        BatchDriver driver(state, launcher.settings(), kItemsAhead,
+                           [&plan, &next]() -> std::optional<BatchDriver::Item> {
+                             if (next == plan.size()) {
+                               return std::nullopt;
+                             }
+                             const Planned& planned = plan[next++];
+                             return BatchDriver::Item{planned.index, planned.address};
+                           });
+        while (const std::optional<BatchDriver::Item> item = driver.Next()) {
+          if (stop->load()) {
+            break;
+          }
+          const std::size_t index = item->key;
+          tell([index](BatchRun& run) { run.OnItemStarts(index); });
+          JobResult result;
+          const LaunchOutcome outcome = driver.Run(*item, state, launcher, result, stop);
+          tell([index, outcome, result = std::move(result)](BatchRun& run) mutable {
+            run.OnItemEnds(index, outcome, std::move(result));
+          });
+          if (outcome == LaunchOutcome::NoSaveFolder) {
+            break;  // every item after it would meet the same folder
+          }
+        }
+        tell([](BatchRun& run) { run.OnThreadEnds(); });
+      });
+  if (!started) {
+    threadRunning_ = false;
   }
-  if (changed_) {
-    changed_();
-  }
+  Changed();
+  return started;
 }
 
-void BatchRun::OnJobEnd(int filesWritten, int failures) {
-  if (!jobInFlight_) {
-    return;  // a job of the main window's own button
+void BatchRun::OnItemStarts(std::size_t index) {
+  queue_.Start(index);
+  Changed();
+}
+
+void BatchRun::OnItemEnds(std::size_t index, LaunchOutcome outcome, JobResult result) {
+  switch (outcome) {
+    case LaunchOutcome::NoSaveFolder:
+      // The item did not run: it waits for the batch to go on once the folder is back.
+      queue_.PutBack(index);
+      queue_.Stop();
+      problem_ = SaveFolderMessage(settings_.saveFolder);
+      ShowMessage(problem_);
+      break;
+    case LaunchOutcome::NoAddress:
+      queue_.Finish(
+          index, 0,
+          {{queue_.items()[index].address, {}, Gbk("网址格式不对"), FailureKind::PageNotLoaded}});
+      break;
+    case LaunchOutcome::Started:
+      queue_.Finish(index, result.filesWritten, std::move(result.failures));
+      break;
   }
-  jobInFlight_ = false;
-  if (queue_.running()) {
-    queue_.FinishRunning(filesWritten, failures);
-  } else {
-    queue_.FinishStopped(filesWritten, failures);
+  Changed();
+}
+
+void BatchRun::OnThreadEnds() {
+  threadRunning_ = false;
+  stop_.reset();
+  // The address box is the seller's again.
+  state_.SetText(TextControl::编辑框4, sellersAddress_);
+  Changed();
+  if (std::exchange(surveyDue_, false)) {
+    launcher_.ShowSurvey();
   }
-  StartNextItem();
 }
 
 }  // namespace kelvrane

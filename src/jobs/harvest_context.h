@@ -35,6 +35,8 @@ struct HarvestContext {
   // A text of the job came back as the marketplace's sign-in page or its check: the job runs
   // no further phase, and a batch asks that marketplace for no further item.
   bool loginPage = false;
+  // The item page did not come at all: the job runs no phase either.
+  bool pageNotLoaded = false;
   // Every fetch of the job. Last, so that the saves it still reports while it is destroyed
   // find the fields above alive.
   JobFetcher fetcher{settings};
@@ -46,10 +48,10 @@ Text PhasesPageText(Text page);
 class RunJobFolders;
 
 // Runs one whole harvest job on the calling thread, one of the run whose job folders `run`
-// holds.
-void RunHarvestJob(WindowState& state, const JobSettings& settings, RunJobFolders& run);
+// holds. Gives what it reported at its end.
+JobResult RunHarvestJob(WindowState& state, const JobSettings& settings, RunJobFolders& run);
 
 // Runs one whole harvest job on the calling thread, a run of its own.
-void RunHarvestJob(WindowState& state, const JobSettings& settings);
+JobResult RunHarvestJob(WindowState& state, const JobSettings& settings);
 
 }  // namespace kelvrane

@@ -56,6 +56,7 @@ Text FetchItemPage(HarvestContext& context, std::string_view itemAddress) {
   Text page = PageText(std::move(answer));
   if (!loaded) {
     context.itemPageFailed = true;
+    context.pageNotLoaded = true;
     if (const std::optional<VerificationAsk> ask =
             complete ? VerificationAnswer(page, answerAddress) : std::nullopt) {
       ReportVerification(context, itemAddress, *ask);
@@ -119,8 +120,11 @@ void RunPhases(HarvestContext& context, RunJobFolders& run) {
       // What the panel holds belongs to an earlier item.
       state.SetText(TextControl::编辑框5, {});
     }
-    if (context.loginPage || Abandoned(context)) {
-      return;  // nothing on a login page, not even its style sheets, belongs to the item
+    // Nothing on a login page, not even its style sheets, belongs to the item; a page that did
+    // not come has nothing to run on, and its second fetch for the style sheets would only fail
+    // again.
+    if (context.loginPage || context.pageNotLoaded || Abandoned(context)) {
+      return;
     }
     PrefetchDocuments(context, itemAddress);
     // Each picture phase saves at most JobBudgets::picturesPerPhase pictures.
@@ -156,7 +160,7 @@ Text PhasesPageText(Text page) {
   return page;
 }
 
-void RunHarvestJob(WindowState& state, const JobSettings& settings, RunJobFolders& run) {
+JobResult RunHarvestJob(WindowState& state, const JobSettings& settings, RunJobFolders& run) {
   HarvestContext context{state, settings, {}, {}, 0};
   MarkBusy(context);
   // A job that cannot go on (memory running out on a huge page, above all) still ends as a
@@ -171,12 +175,14 @@ void RunHarvestJob(WindowState& state, const JobSettings& settings, RunJobFolder
   MarkIdle(state);
   // The last word: the next item of a batch starts on it, and nothing of this job may land
   // over that one's.
-  state.ReportJobEnd(std::move(context.failures), context.downloadCounter);
+  JobResult result{context.failures, context.downloadCounter};
+  state.ReportJobEnd(std::move(context.failures), context.downloadCounter, settings.batchItem);
+  return result;
 }
 
-void RunHarvestJob(WindowState& state, const JobSettings& settings) {
+JobResult RunHarvestJob(WindowState& state, const JobSettings& settings) {
   RunJobFolders run;
-  RunHarvestJob(state, settings, run);
+  return RunHarvestJob(state, settings, run);
 }
 
 }  // namespace kelvrane

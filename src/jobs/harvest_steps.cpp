@@ -13,20 +13,17 @@
 
 namespace kelvrane {
 
-FolderBelow PhaseFolder(const HarvestContext& context, std::string_view subFolder) {
+FolderBelow PhaseFolder(HarvestContext& context, std::string_view subFolder) {
   FolderBelow folder;
   folder.saveFolder = context.state.GetText(TextControl::编辑框2);
   folder.path = TextJoin({folder.saveFolder, context.jobFolderName});
   if (context.jobFolderName.empty()) {
     return folder;
   }
-  // A failure shows when the phase writes into the folder.
-  folder.error = MakeFolderBelow(folder.saveFolder, folder.path);
+  const Text jobFolder = folder.path;
   folder.path += subFolder;
-  const FileError subFolderError = MakeFolderBelow(folder.saveFolder, folder.path);
-  if (folder.error == 0) {
-    folder.error = subFolderError;
-  }
+  // Made with the phase's first file; a failure shows when the phase writes into the folder.
+  context.fetcher.MakeOnFirstWrite(folder.saveFolder, {jobFolder, folder.path});
   return folder;
 }
 
@@ -61,7 +58,9 @@ void ReportFailure(HarvestContext& context, std::string_view address, std::strin
 
 void ReportFailure(HarvestContext& context, std::string_view address, std::string_view path,
                    std::string_view reason, FailureKind kind) {
-  if (!context.toldFailures.emplace(Text(address), Text(path)).second) {
+  // What a stopped job did not get is not a failure of its own: the job as a whole was given up.
+  if (IsAbandoned(context.settings) ||
+      !context.toldFailures.emplace(Text(address), Text(path)).second) {
     return;
   }
   SaveFailure failure{Text(address), Text(path), Text(reason), kind, false};

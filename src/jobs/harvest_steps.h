@@ -19,9 +19,10 @@ struct FolderBelow {
   FileError error = 0;  // why the folder could not be made, when it could not
 };
 
-// 编辑框2 + the job folder name; when that name is not empty, the job folder and then
-// `subFolder` (GBK, starting with "\\") below it are created and the sub-folder is given.
-FolderBelow PhaseFolder(const HarvestContext& context, std::string_view subFolder);
+// 编辑框2 + the job folder name; when that name is not empty, the sub-folder `subFolder` (GBK,
+// starting with "\\") below it, which the job folder and it are made for when the phase writes
+// its first file into it (JobFetcher::MakeOnFirstWrite).
+FolderBelow PhaseFolder(HarvestContext& context, std::string_view subFolder);
 
 // Appends "\\" to `folder` unless its last byte already is one.
 void ApplySeparatorRule(Text& folder);

@@ -9,10 +9,12 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/disk_space.h"
 #include "base/files.h"
 #include "base/folder_lookup.h"
+#include "base/text.h"
 #include "jobs/item_look_ahead.h"
 #include "jobs/marketplace_hosts.h"
 #include "jobs/pending_names.h"
@@ -58,6 +60,38 @@ std::string PathKey(std::string_view path) {
 // none of its own files is ever taken for a leftover.
 class ClearedFolders {
  public:
+  // The folders to make before the first write into the last of `levels`.
+  void MakeOnFirstWrite(std::string_view saveFolder, std::initializer_list<Text> levels) {
+    if (levels.size() == 0) {
+      return;
+    }
+    const std::string key = FolderKey(TextJoin({*(levels.end() - 1), "\\x"}));
+    if (made_.count(key) != 0 || unmade_.count(key) != 0) {
+      return;
+    }
+    unmade_[key] = Unmade{Text(saveFolder), std::vector<Text>(levels)};
+  }
+  // Makes the folders that a write of `path` waits for; 0 or the error of the level that could
+  // not be made.
+  FileError MakeFoldersOf(std::string_view path) {
+    const std::string key = FolderKey(path);
+    if (const auto made = made_.find(key); made != made_.end()) {
+      return made->second;  // every later write into a folder that could not be made fails alike
+    }
+    const auto unmade = unmade_.find(key);
+    if (unmade == unmade_.end()) {
+      return 0;
+    }
+    FileError error = 0;
+    for (const Text& level : unmade->second.levels) {
+      if (error == 0) {
+        error = MakeFolderBelow(unmade->second.saveFolder, level);
+      }
+    }
+    unmade_.erase(unmade);
+    made_.emplace(key, error);
+    return error;
+  }
   void Clear(std::string_view saveFolder, std::string_view path) {
     const std::string key = PathKey(path);
     if (cleared_.insert(key.substr(0, key.find_last_of('/') + 1)).second) {
@@ -66,12 +100,27 @@ class ClearedFolders {
   }
   FileError Write(std::string_view saveFolder, std::string_view path,
                   std::initializer_list<std::string_view> parts) {
+    if (const FileError error = MakeFoldersOf(path)) {
+      return error;
+    }
     Clear(saveFolder, path);
     return WriteWholeFileBelow(saveFolder, path, parts);
   }
 
  private:
-  std::unordered_set<std::string> cleared_;  // native folder paths, each ending in '/'
+  struct Unmade {
+    Text saveFolder;
+    std::vector<Text> levels;
+  };
+  // The native folder of a file path, ending in '/'.
+  static std::string FolderKey(std::string_view path) {
+    const std::string key = PathKey(path);
+    return key.substr(0, key.find_last_of('/') + 1);
+  }
+
+  std::unordered_set<std::string> cleared_;          // native folder paths, each ending in '/'
+  std::unordered_map<std::string, Unmade> unmade_;   // by the native folder
+  std::unordered_map<std::string, FileError> made_;  // and what making them gave
 };
 
 // Whether a write of `size` bytes below `saveFolder` would leave less free space on its disk
@@ -139,7 +188,7 @@ struct SpillFile {
   }
 
   bool Append(std::string_view saveFolder, std::string_view path, std::optional<std::uint64_t> keep,
-              std::string_view bytes) {
+              std::string_view bytes, ClearedFolders& folders) {
     if (video && start.size() < kVideoStartBytes) {
       start.append(bytes.substr(0, kVideoStartBytes - start.size()));
       if (start.size() == kVideoStartBytes && !StartsLikeVideo(start)) {
@@ -156,6 +205,8 @@ struct SpillFile {
       }
     }
     if (!file) {
+      // A folder that cannot be made shows as the writer's error when the body lands.
+      folders.MakeFoldersOf(path);
       file = std::make_unique<FileBelowWriter>(saveFolder, path);
     }
     written += bytes.size();
@@ -291,8 +342,9 @@ struct JobFetcher::State {
       // never holds more than kSpillBytes of any picture, whatever its limit.
       save.spillFile = std::make_shared<SpillFile>(jobBytes, save.kind);
       BodySpill spill = [spill = save.spillFile, saveFolder = save.saveFolder, path = save.path,
-                         keep = settings.budgets.keepFreeBytes](std::string_view bytes) {
-        return spill->Append(saveFolder, path, keep, bytes);
+                         keep = settings.budgets.keepFreeBytes,
+                         folders = &clearedFolders](std::string_view bytes) {
+        return spill->Append(saveFolder, path, keep, bytes, *folders);
       };
       const Ticket ticket =
           Group().Add(save.address, FetchPriority::InTurn, RequestCookies::Withheld, save.kind,
@@ -542,10 +594,13 @@ FetchResult JobFetcher::State::FetchText(std::string_view address, bool itemPage
     }
     if (ticket) {
       auto& slot = s.textAnswers[*ticket];
-      while (!slot && s.Step()) {
+      // A stopped job does not wait for a slow text any more than for its pictures.
+      while (!slot && !s.Abandoned() && s.Step()) {
       }
       if (slot) {
         answer = std::move(*slot);
+      } else if (s.Abandoned()) {
+        s.Group().Cancel(*ticket);
       }
       s.textAnswers.erase(*ticket);
     } else if (claim->answer) {
@@ -649,6 +704,10 @@ FileError JobFetcher::WriteFile(std::string_view saveFolder, std::string_view pa
     return kLowDiskSpaceError;
   }
   return state_->clearedFolders.Write(saveFolder, path, parts);
+}
+
+void JobFetcher::MakeOnFirstWrite(std::string_view saveFolder, std::initializer_list<Text> levels) {
+  state_->clearedFolders.MakeOnFirstWrite(saveFolder, levels);
 }
 
 void JobFetcher::StartPhase() {

@@ -112,6 +112,12 @@ class JobFetcher {
   FileError WriteFile(std::string_view saveFolder, std::string_view path,
                       std::initializer_list<std::string_view> parts);
 
+  // The folders `levels` below `saveFolder` (each the one before it and one level more, GBK)
+  // are made when the job first writes a file into the last of them, and not before: a phase
+  // that saves nothing leaves no empty folder behind. A level that cannot be made fails that
+  // write with its error.
+  void MakeOnFirstWrite(std::string_view saveFolder, std::initializer_list<Text> levels);
+
   // Starts a new phase of the job: the count of pictures against JobBudgets::picturesPerPhase
   // starts again.
   void StartPhase();

@@ -72,6 +72,8 @@ struct JobSettings {
   // and whose texts they take; null: each job fetches alone. Only for jobs that run one after
   // another on one thread.
   std::shared_ptr<ItemLookAhead> lookAhead;
+  // The job is an item of a batch: its end is reported as such (StateChange::batchItem).
+  bool batchItem = false;
 };
 
 // The values compiled into this build.

@@ -14,6 +14,13 @@
 
 namespace kelvrane {
 
+// What became of a press or a batch item.
+enum class LaunchOutcome {
+  Started,       // its job ran or runs
+  NoAddress,     // the address box holds no address: nothing started
+  NoSaveFolder,  // the save folder is gone or cannot be written (SaveFolderUsable): nothing started
+};
+
 class DownloadLauncher {
  public:
   // `showSurvey` shows the survey modally and returns when it has closed; may be empty.
@@ -21,16 +28,28 @@ class DownloadLauncher {
   DownloadLauncher(WindowState& state, JobSettings settings, std::function<void()> showSurvey = {},
                    std::function<bool(std::function<void()>)> startWorker = {});
 
-  // One press of 按钮2. Returns false when the address was rejected.
+  // One press of 按钮2. Returns false when the address or the save folder was rejected, each
+  // with its message; such a press is not counted.
   bool Press();
-  // One item of a batch, started as a press starts its job. A batch counts as one press: only
-  // its first item counts and may offer the survey. The job is abandoned once `abandoned`
-  // holds true.
-  bool PressBatchItem(bool firstOfBatch, std::shared_ptr<const std::atomic<bool>> abandoned);
+
+  // A batch counts as one press, which offers the survey only once the batch has ended.
+  // Counts it; true when the survey is due with it.
+  bool CountPress();
+  // Shows the survey, when there is one to show.
+  void ShowSurvey();
+  // Runs the job of the address in 编辑框4 on the calling thread, as an item of a batch, with
+  // `settings` (the batch's look-ahead and stop among them): no press is counted, no survey
+  // offered and no message shown. `result` gets how the job ended.
+  LaunchOutcome RunBatchItem(const JobSettings& settings, JobResult& result);
+  // Starts `routine` as the launcher starts a job (on a worker thread unless told otherwise).
+  bool StartWorker(std::function<void()> routine);
+
+  // The settings a press runs its job with.
+  const JobSettings& settings() const { return settings_; }
   int PressCount() const { return pressCount_; }
 
  private:
-  bool Launch(bool countPress, std::shared_ptr<const std::atomic<bool>> abandoned);
+  LaunchOutcome Check() const;
 
   WindowState& state_;
   JobSettings settings_;

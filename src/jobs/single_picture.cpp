@@ -54,7 +54,7 @@ std::vector<SaveFailure> SaveThePicture(WindowState& state, const JobSettings& s
 
 }  // namespace
 
-void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
+JobResult RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
   state.SetText(TextControl::按钮2, BusyCaption());
   state.SetProgress(50);
   // A download that cannot go on (memory running out, above all) still ends: the failure
@@ -70,7 +70,9 @@ void RunSinglePictureDownload(WindowState& state, const JobSettings& settings) {
   state.SetProgress(100);
   state.SetText(TextControl::按钮2, IdleCaption());
   // The last word, as for a harvest job.
-  state.ReportJobEnd(std::move(failures), written);
+  JobResult result{failures, written};
+  state.ReportJobEnd(std::move(failures), written, settings.batchItem);
+  return result;
 }
 
 }  // namespace kelvrane

@@ -6,7 +6,8 @@
 
 namespace kelvrane {
 
-// Runs on the calling thread; reads everything it needs from `state` when it needs it.
-void RunSinglePictureDownload(WindowState& state, const JobSettings& settings);
+// Runs on the calling thread; reads everything it needs from `state` when it needs it. Gives
+// what it reported at its end.
+JobResult RunSinglePictureDownload(WindowState& state, const JobSettings& settings);
 
 }  // namespace kelvrane

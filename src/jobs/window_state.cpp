@@ -106,11 +106,13 @@ void WindowState::ReportFailure(const SaveFailure& failure) {
   Change(change, [] {});
 }
 
-void WindowState::ReportJobEnd(std::vector<SaveFailure> failures, int filesWritten) {
+void WindowState::ReportJobEnd(std::vector<SaveFailure> failures, int filesWritten,
+                               bool batchItem) {
   StateChange change;
   change.what = Changed::JobEnd;
   change.failures = std::move(failures);
   change.filesWritten = filesWritten;
+  change.batchItem = batchItem;
   Change(change, [] {});
 }
 

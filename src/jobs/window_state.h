@@ -71,6 +71,15 @@ struct StateChange {
   // JobEnd: every address that failed in the job, once each and in the order they failed.
   std::vector<SaveFailure> failures;
   int filesWritten = 0;  // JobEnd: the files the job wrote
+  // JobEnd: the job was an item of a batch, whose own window shows what it could not save.
+  bool batchItem = false;
+};
+
+// How one job ended: what it could not save (once per address, in the order they failed) and
+// how many files it wrote.
+struct JobResult {
+  std::vector<SaveFailure> failures;
+  int filesWritten = 0;
 };
 
 class WindowState {
@@ -99,8 +108,8 @@ class WindowState {
   void ReportFailure(const SaveFailure& failure);
 
   // Tells the listeners that a job has ended, with what it could not save (once per address)
-  // and how many files it wrote. Nothing is kept.
-  void ReportJobEnd(std::vector<SaveFailure> failures, int filesWritten);
+  // and how many files it wrote; `batchItem` for a job of a batch. Nothing is kept.
+  void ReportJobEnd(std::vector<SaveFailure> failures, int filesWritten, bool batchItem = false);
 
   // Listeners run on the writing thread after the change, one change at a time and in the
   // order the changes were made. They must not write to this object.

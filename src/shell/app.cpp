@@ -133,6 +133,10 @@ int RunProgram(int argc, char** argv) {
 
   static QSystemTrayIcon tray(ProgramIcon(), &window);
   tray.setToolTip(QStringLiteral("Kelvrane"));
+  QObject::connect(&window, &MainWindow::batchProgressChanged, &tray, [](const QString& progress) {
+    tray.setToolTip(progress.isEmpty() ? QStringLiteral("Kelvrane")
+                                       : QStringLiteral("Kelvrane ") + progress);
+  });
   QObject::connect(&tray, &QSystemTrayIcon::activated, &window,
                    [](QSystemTrayIcon::ActivationReason reason) {
                      switch (reason) {

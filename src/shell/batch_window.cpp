@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -22,7 +23,9 @@
 #include "base/files.h"
 #include "base/platform.h"
 #include "jobs/batch_list.h"
+#include "jobs/failure_notes.h"
 #include "shell/artwork.h"
+#include "shell/failure_list.h"
 #include "shell/gbk_paths.h"
 #include "shell/qt_text.h"
 #include "shell/window_fit.h"
@@ -34,7 +37,18 @@ namespace {
 // A dropped list file larger than this is not read.
 constexpr qint64 kLargestDroppedList = 16 * 1024 * 1024;
 
-enum Column { kNumber, kAddress, kState, kNewFiles, kFailures, kColumnCount };
+enum Column { kNumber, kAddress, kState, kNewFiles, kFailures, kReason };
+
+// The table's columns, in order.
+struct BatchColumn {
+  Column column;
+  const char* header;  // UTF-8
+};
+constexpr BatchColumn kBatchColumns[] = {
+    {kNumber, "序号"},     {kAddress, "网址"},  {kState, "状态"},
+    {kNewFiles, "新下载"}, {kFailures, "失败"}, {kReason, "原因"},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kBatchColumns));
 
 QString StateName(BatchItemState state) {
   switch (state) {
@@ -98,12 +112,14 @@ BatchWindow::BatchWindow(WindowState& state, DownloadLauncher& launcher, PickFil
   stop_ = Button(QStringLiteral("停止"), this);
   retry_ = Button(QStringLiteral("重试失败的"), this);
   saveFailed_ = Button(QStringLiteral("保存失败的网址…"), this);
+  showReasons_ = Button(QStringLiteral("查看原因"), this);
   connect(start_, &QPushButton::clicked, this, &BatchWindow::OnStart);
   connect(stop_, &QPushButton::clicked, this, &BatchWindow::OnStop);
   connect(retry_, &QPushButton::clicked, this, &BatchWindow::OnRetryFailed);
   connect(saveFailed_, &QPushButton::clicked, this, &BatchWindow::OnSaveFailed);
+  connect(showReasons_, &QPushButton::clicked, this, &BatchWindow::OnShowReasons);
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {start_, stop_, retry_, saveFailed_}) {
+  for (QPushButton* button : {start_, stop_, retry_, saveFailed_, showReasons_}) {
     buttons->addWidget(button);
   }
   buttons->addStretch();
@@ -113,9 +129,13 @@ BatchWindow::BatchWindow(WindowState& state, DownloadLauncher& launcher, PickFil
   settingsLine_->setWordWrap(true);
   table_ = new QTableWidget(0, kColumnCount, this);
   table_->setObjectName(QStringLiteral("批量表格"));
-  table_->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("网址"),
-                                     QStringLiteral("状态"), QStringLiteral("新下载"),
-                                     QStringLiteral("失败")});
+  QStringList headers;
+  for (const BatchColumn& column : kBatchColumns) {
+    headers << QString::fromUtf8(column.header);
+  }
+  table_->setHorizontalHeaderLabels(headers);
+  connect(table_, &QTableWidget::cellDoubleClicked, this,
+          [this](int row, int) { ShowReasons(row); });
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -146,17 +166,78 @@ BatchWindow::BatchWindow(WindowState& state, DownloadLauncher& launcher, PickFil
                               Qt::QueuedConnection);
   };
   run_ = std::make_unique<BatchRun>(state_, launcher, std::move(post), [this] { Refresh(); });
+  // The line names what 开始 and 重试失败的 would use: it follows the main window's folder and
+  // options while no batch runs.
+  state_.AddListener([alive = alive_, this](const StateChange& change) {
+    const bool setting = change.what == Changed::Tick ||
+                         (change.what == Changed::Text && change.text == TextControl::编辑框2);
+    if (!setting) {
+      return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, this] {
+          if (*alive) {
+            ShowSettingsLine();
+          }
+        },
+        Qt::QueuedConnection);
+  });
   Refresh();
 }
 
-BatchWindow::~BatchWindow() = default;
+BatchWindow::~BatchWindow() {
+  *alive_ = false;
+}
 
 void BatchWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!run_->Active() && !run_->JobInFlight()) {
-    // Until a batch starts, the line names what the main window shows now.
-    settingsLine_->setText(QStringFromGbk(BatchSettingsLine(CurrentBatchSettings(state_))));
+  ShowSettingsLine();
+}
+
+void BatchWindow::ShowSettingsLine() {
+  const bool running = run_->JobInFlight();
+  settingsLine_->setText(
+      QStringFromGbk(BatchSettingsLine(running ? run_->settings() : CurrentBatchSettings(state_))));
+}
+
+void BatchWindow::OnShowReasons() {
+  const int row = table_->currentRow();
+  if (row >= 0) {
+    ShowReasons(row);
+    return;
   }
+  // Without a chosen row, the first item that failed.
+  const std::vector<BatchItem>& items = run_->queue().items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].state == BatchItemState::Failed) {
+      ShowReasons(static_cast<int>(i));
+      return;
+    }
+  }
+  Tell(QStringLiteral("没有失败的宝贝。"));
+}
+
+void BatchWindow::ShowReasons(int row) {
+  const std::vector<BatchItem>& items = run_->queue().items();
+  if (row < 0 || row >= static_cast<int>(items.size())) {
+    return;
+  }
+  const BatchItem& item = items[static_cast<std::size_t>(row)];
+  if (item.state != BatchItemState::Failed) {
+    return;
+  }
+  if (!reasons_) {
+    reasons_ = new FailureList(this);
+  }
+  const QString heading =
+      QStringLiteral("第%1个宝贝未能完成：%2").arg(row + 1).arg(QStringFromGbk(item.address));
+  if (item.stopped && item.failureList.empty()) {
+    reasons_->ShowFailures(heading + QStringLiteral("（已停止）"), {}, run_->settings().saveFolder);
+  } else {
+    reasons_->ShowFailures(heading, item.failureList, run_->settings().saveFolder);
+  }
+  reasons_->activateWindow();
 }
 
 void BatchWindow::OnStart() {
@@ -316,16 +397,38 @@ void BatchWindow::ShowItems() {
     if (item.stopped) {
       failures = QStringLiteral("已停止");
     }
-    const QString cells[kColumnCount] = {
-        QString::number(row + 1), QStringFromGbk(item.address), StateName(item.state),
-        counted ? QString::number(item.newFiles) : QString(), failures};
+    QString reason = QStringFromGbk(ItemReason(item.failureList));
+    if (item.stopped) {
+      reason = QStringLiteral("已停止");
+    }
     for (int column = 0; column < kColumnCount; ++column) {
+      QString text;
+      switch (kBatchColumns[column].column) {
+        case kNumber:
+          text = QString::number(row + 1);
+          break;
+        case kAddress:
+          text = QStringFromGbk(item.address);
+          break;
+        case kState:
+          text = StateName(item.state);
+          break;
+        case kNewFiles:
+          text = counted ? QString::number(item.newFiles) : QString();
+          break;
+        case kFailures:
+          text = failures;
+          break;
+        case kReason:
+          text = reason;
+          break;
+      }
       QTableWidgetItem* cell = table_->item(row, column);
       if (!cell) {
         cell = new QTableWidgetItem;
         table_->setItem(row, column, cell);
       }
-      cell->setText(cells[column]);
+      cell->setText(text);
     }
   }
 }
@@ -342,11 +445,17 @@ void BatchWindow::Refresh() {
   stop_->setEnabled(active);
   retry_->setEnabled(settled && anyFailed);
   saveFailed_->setEnabled(anyFailed);
+  showReasons_->setEnabled(anyFailed);
   list_->setReadOnly(!settled);
+  ShowSettingsLine();
+  emit batchChanged();
+  if (!run_->problem().empty()) {
+    Tell(QStringFromGbk(run_->problem()));
+    return;
+  }
   if (queue.items().empty()) {
     return;
   }
-  settingsLine_->setText(QStringFromGbk(BatchSettingsLine(run_->settings())));
   const std::size_t total = queue.items().size();
   const std::size_t finished = queue.Finished();
   const QString summary = QStringLiteral("完成%1个，失败%2个，新下载：%3个文件")
@@ -360,7 +469,17 @@ void BatchWindow::Refresh() {
   } else if (queue.stopped()) {
     Tell(QStringLiteral("已停止，还有%1个未下载。").arg(total - finished) + summary);
   } else {
-    Tell(QStringLiteral("批量下载结束：") + summary);
+    std::vector<std::vector<SaveFailure>> failedItems;
+    for (const BatchItem& item : queue.items()) {
+      if (item.state == BatchItemState::Failed) {
+        failedItems.push_back(item.stopped ? std::vector<SaveFailure>() : item.failureList);
+      }
+    }
+    QString end = QStringLiteral("批量下载结束：") + summary;
+    if (!failedItems.empty()) {
+      end += QLatin1Char('\n') + QStringFromGbk(BatchFailureSummary(failedItems));
+    }
+    Tell(end);
   }
 }
 

@@ -17,6 +17,7 @@
 #endif
 
 class QLabel;
+class QModelIndex;
 class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
@@ -24,6 +25,8 @@ class QPushButton;
 class QTableWidget;
 
 namespace kelvrane::shell {
+
+class FailureList;
 
 class BatchWindow : public QWidget {
   Q_OBJECT
@@ -42,6 +45,9 @@ class BatchWindow : public QWidget {
   void OnStop();
   void OnRetryFailed();
   void OnSaveFailed();
+  // 查看原因 and a double click on a row: the failure list of the chosen item.
+  void OnShowReasons();
+  void ShowReasons(int row);
   // Adds the dropped links, or the lines of dropped ".txt" files, at the end of the list;
   // nothing while a batch runs.
   void AddDropped(const QMimeData& data);
@@ -50,6 +56,12 @@ class BatchWindow : public QWidget {
   bool AddAddresses(const QString& lines);
 
   const BatchRun& run() const { return *run_; }
+  // The failure list of one item, once 查看原因 opened it; null before.
+  FailureList* reasonsList() const { return reasons_; }
+
+ signals:
+  // The batch moved on: it started, an item started or ended, it ended.
+  void batchChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +72,7 @@ class BatchWindow : public QWidget {
   void ShowItems();
   void AddLines(const QString& lines);
   void Tell(const QString& note);
+  void ShowSettingsLine();
 
   WindowState& state_;
   PickFile pickFailedListFile_;
@@ -68,12 +81,16 @@ class BatchWindow : public QWidget {
   QPushButton* stop_ = nullptr;
   QPushButton* retry_ = nullptr;
   QPushButton* saveFailed_ = nullptr;
+  QPushButton* showReasons_ = nullptr;
+  FailureList* reasons_ = nullptr;
   QTableWidget* table_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* settingsLine_ = nullptr;
   QLabel* note_ = nullptr;
   QString listNote_;  // the lines of the list that are no address
   std::unique_ptr<BatchRun> run_;
+  // Cleared when the window goes: what the window state's listener posts checks it first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelvrane::shell

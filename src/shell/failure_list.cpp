@@ -1,9 +1,11 @@
 #include "shell/failure_list.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "base/codepage.h"
@@ -16,6 +18,8 @@ FailureList::FailureList(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("失败清单"));
   setWindowTitle(QStringLiteral("未能完成的下载"));
   setModal(false);
+  // It tells; the seller's typing stays where it was.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   heading_ = new QLabel(this);
   notes_ = new QPlainTextEdit(this);
   notes_->setReadOnly(true);
@@ -32,19 +36,45 @@ FailureList::FailureList(QWidget* parent) : QDialog(parent) {
   KeepInsideScreenWhenShown(this);
 }
 
-void FailureList::ShowJobEnd(const std::vector<SaveFailure>& failures) {
+void FailureList::ShowJobEnd(const std::vector<SaveFailure>& failures, const Text& saveFolder) {
   if (failures.empty()) {
     hide();
     heading_->clear();
     notes_->clear();
     return;
   }
-  heading_->setText(QStringLiteral("本次下载有%1项未能完成：").arg(failures.size()));
-  QString notes = QString::fromStdString(GbkToUtf8(FailureNotes(failures)));
+  if (!isVisible() && parentWidget()) {
+    PlaceBeside(*parentWidget()->window());
+  }
+  ShowFailures(QStringLiteral("本次下载有%1项未能完成：").arg(failures.size()), failures,
+               saveFolder);
+}
+
+void FailureList::ShowFailures(const QString& heading, const std::vector<SaveFailure>& failures,
+                               const Text& saveFolder) {
+  heading_->setText(heading);
+  QString notes = QString::fromStdString(GbkToUtf8(FailureNotes(failures, saveFolder)));
   notes.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   notes_->setPlainText(notes);
   show();
   raise();
+}
+
+void FailureList::PlaceBeside(const QWidget& window) {
+  constexpr int kGap = 8;
+  const QRect frame = window.frameGeometry();
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  const QSize size = frameGeometry().size().expandedTo(sizeHint()).expandedTo(this->size());
+  QPoint at(frame.right() + 1 + kGap, frame.top());
+  if (!room.isEmpty() && at.x() + size.width() > room.right()) {
+    if (frame.bottom() + kGap + size.height() <= room.bottom()) {
+      at = QPoint(frame.left(), frame.bottom() + 1 + kGap);
+    } else if (frame.left() - kGap - size.width() >= room.left()) {
+      at = QPoint(frame.left() - kGap - size.width(), frame.top());
+    }
+  }
+  move(at);
 }
 
 QString FailureList::heading() const {

@@ -1,5 +1,7 @@
-// What the last job could not save, and what to do about it: a small window of its own that
-// opens beside the main window when a job ends with failures. The log box stays as it is.
+// What a job could not save, and what to do about it: a small window of its own that opens
+// beside the main window (clear of its download button and counter) when a job ends with
+// failures, without taking the focus; the batch window opens it for one item. The log box stays
+// as it is.
 #pragma once
 
 #include <QDialog>
@@ -19,9 +21,15 @@ class FailureList : public QDialog {
  public:
   explicit FailureList(QWidget* parent);
 
-  // Shows the failures of a job that ended, one note per failed address and the advice after
-  // them; hides the list when the job saved everything.
-  void ShowJobEnd(const std::vector<SaveFailure>& failures);
+  // Shows the failures of a job that ended, one note per failed address (files named below
+  // `saveFolder`, GBK) and the advice after them; hides the list when the job saved everything.
+  void ShowJobEnd(const std::vector<SaveFailure>& failures, const Text& saveFolder);
+  // Shows `failures` under `heading`, whatever they are.
+  void ShowFailures(const QString& heading, const std::vector<SaveFailure>& failures,
+                    const Text& saveFolder);
+  // Moves the list beside `window`: to its right where the screen has room, else below it,
+  // else to its left.
+  void PlaceBeside(const QWidget& window);
 
   QString heading() const;
   QString notes() const;

@@ -322,10 +322,38 @@ void MainWindow::OnStopCookies() {
 void MainWindow::OnBatch() {
   if (!batch_) {
     batch_ = new BatchWindow(state_, *launcher_, options_.pickFailedListFile, this);
+    connect(batch_, &BatchWindow::batchChanged, this, &MainWindow::OnBatchChanged);
   }
   batch_->show();
   batch_->raise();
   batch_->activateWindow();
+}
+
+void MainWindow::OnBatchChanged() {
+  const BatchRun& run = batch_->run();
+  const bool running = run.JobInFlight();
+  QString progress;
+  if (running) {
+    const std::size_t total = run.queue().items().size();
+    progress =
+        QStringLiteral("批量 %1/%2").arg(std::min(run.queue().Finished() + 1, total)).arg(total);
+  }
+  setWindowTitle(running ? MainWindowTitle() + QStringLiteral("　") + progress : MainWindowTitle());
+  emit batchProgressChanged(progress);
+  if (running == batchShown_) {
+    return;
+  }
+  batchShown_ = running;
+  const char* controls[] = {"编辑框4", "按钮1", "选择框1", "选择框2", "选择框3", "选择框4"};
+  for (const char* name : controls) {
+    auto* control = Control<QWidget>(name);
+    control->setEnabled(!running);
+    control->setToolTip(running ? QStringLiteral("批量下载进行中") : QString());
+  }
+  // The save folder box is never typed into; its tooltip is its path, but for the batch.
+  auto* folder = Control<QLineEdit>("编辑框2");
+  folder->setToolTip(running ? QStringLiteral("批量下载进行中")
+                             : QStringFromGbk(state_.GetText(TextControl::编辑框2)));
 }
 
 void MainWindow::Open(const std::string& utf8Address) {

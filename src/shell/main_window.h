@@ -120,6 +120,10 @@ class MainWindow : public QWidget {
   // hands them to the batch window and empties the address box. True when it did.
   bool OfferBatch(const Text& text);
 
+ signals:
+  // "批量 x/y" while a batch runs, empty once it has ended.
+  void batchProgressChanged(const QString& progress);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -144,6 +148,9 @@ class MainWindow : public QWidget {
   T* Control(const char* name) const;
   void Open(const std::string& utf8Address);
   void OpenQqChat(const std::string& contact);
+  // While a batch runs, the controls it reads stay as it started (disabled, with a tooltip that
+  // says why) and the title shows how far it is.
+  void OnBatchChanged();
 
   WindowState& state_;
   Options options_;
@@ -153,6 +160,7 @@ class MainWindow : public QWidget {
   StateBinding* binding_ = nullptr;
   BatchWindow* batch_ = nullptr;
   std::unique_ptr<DownloadLauncher> launcher_;
+  bool batchShown_ = false;  // the controls show a batch that runs
   bool dragging_ = false;
   QPoint dragOffset_;
 };

@@ -68,7 +68,10 @@ void StateBinding::OnChange(const StateChange& change) {
     return;  // the counter label shows the count; the list follows at the job's end
   }
   if (change.what == Changed::JobEnd) {
-    ShowJobEnd(change.failures);
+    // A batch's items keep their failures in the batch window: no list per item.
+    if (!change.batchItem) {
+      ShowJobEnd(change.failures);
+    }
     return;
   }
   const std::size_t slot = SlotOf(change);
@@ -95,12 +98,16 @@ void StateBinding::ShowJobEnd(const std::vector<SaveFailure>& failures) {
     return;
   }
   if (QThread::currentThread() == thread()) {
-    widgets_.failures->ShowJobEnd(failures);
+    widgets_.failures->ShowJobEnd(failures, state_.GetText(TextControl::编辑框2));
     return;
   }
   // Every job's end is shown, in order: the last one shown is the last job's.
   QMetaObject::invokeMethod(
-      this, [this, failures] { widgets_.failures->ShowJobEnd(failures); }, Qt::QueuedConnection);
+      this,
+      [this, failures] {
+        widgets_.failures->ShowJobEnd(failures, state_.GetText(TextControl::编辑框2));
+      },
+      Qt::QueuedConnection);
 }
 
 void StateBinding::ShowAll() {

@@ -47,10 +47,13 @@ class BadInputTest : public ::testing::Test {
     RunHarvestJob(state_, QuickSettings());
   }
 
-  // Every phase ran, the window is idle again and only the save folder was written to.
-  void ExpectCleanEnd(const std::string& what) {
+  // Every phase ran (none on an item page that did not come), the window is idle again and
+  // only the save folder was written to.
+  void ExpectCleanEnd(const std::string& what, bool pageCame = true) {
     const std::vector<int> progress = recorder_.progress();
-    for (int value : {1, 10, 20, 25, 50, 70, 90}) {
+    const std::vector<int> phases =
+        pageCame ? std::vector<int>{1, 10, 20, 25, 50, 70, 90} : std::vector<int>{1};
+    for (int value : phases) {
       EXPECT_NE(std::find(progress.begin(), progress.end(), value), progress.end())
           << what << ": no progress " << value;
     }
@@ -110,7 +113,7 @@ TEST_P(BrokenPageTest, JobEndsCleanly) {
   shop_.Serve("/b/open.css", "a{background:url(http://127.0.0.1:1/x.png", 200, "text/css");
   shop_.Serve("/item.htm?id=1", FillTemplate(GetParam().body, shop_.Base()), GetParam().status);
   Run(shop_.Url("/item.htm?id=1"));
-  ExpectCleanEnd(GetParam().name);
+  ExpectCleanEnd(GetParam().name, GetParam().status < 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, BrokenPageTest, ::testing::ValuesIn(PageCases()),
@@ -128,15 +131,21 @@ TEST_F(BadInputTest, TextEndsAtTheFirstNul) {
   EXPECT_EQ(shop_.RequestCount("/b/b.jpg"), 0);
 }
 
-TEST_F(BadInputTest, ErrorPageBodyIsStillReadButErrorPicturesAreNotSaved) {
-  // A page answered with 404 is still read; a picture answered with 404 is not saved.
+TEST_F(BadInputTest, AnErrorPageRunsNoPhaseAndAnErrorPictureIsNotSaved) {
+  // An item page answered with 404 is the page of a removed item: nothing on it is the item's,
+  // and no folder is made for it.
   shop_.Serve("/item.htm?id=1", FillTemplate("<img src=\"{{BASE}}/b/e.jpg\">", shop_.Base()), 404);
   Run(shop_.Url("/item.htm?id=1"));
+  EXPECT_EQ(shop_.RequestCount("/b/e.jpg"), 0);
+  EXPECT_EQ(shop_.RequestCount("/item.htm?id=1"), 1) << "not fetched again for its style sheets";
+  EXPECT_TRUE(FileTree(save_).empty());
+  ExpectCleanEnd("404 page", false);
+  // A picture answered with 404 leaves no file and no folder that would hold only it.
+  shop_.Serve("/item.htm?id=2", FillTemplate("<img src=\"{{BASE}}/b/e.jpg\">", shop_.Base()));
+  shop_.Serve("/b/e.jpg", "gone", 404);
+  Run(shop_.Url("/item.htm?id=2"));
   EXPECT_EQ(shop_.RequestCount("/b/e.jpg"), 1);
-  EXPECT_EQ(FileTree(save_),
-            (std::map<std::string, std::string>{
-                {"1_Vantoq/", ""}, {"1_Vantoq/主图及属性图/", ""}, {"1_Vantoq/其他图片/", ""}}));
-  ExpectCleanEnd("404 page");
+  EXPECT_TRUE(FileTree(save_).empty());
 }
 
 TEST_F(BadInputTest, UnreachableHostsEverywhere) {
@@ -160,8 +169,8 @@ TEST_F(BadInputTest, LocatorWhoseCutFindsNothingIsSkipped) {
   EXPECT_EQ(state_.GetText(TextControl::编辑框5), "kept");
   // The style-sheet phase reads the page the job already holds.
   EXPECT_EQ(shop_.Requests(), std::vector<std::string>(1, "/item.htm?id=1"));
-  EXPECT_EQ(FileTree(save_), (std::map<std::string, std::string>{{"1_Vantoq/", ""},
-                                                                 {"1_Vantoq/主图及属性图/", ""}}));
+  // No phase saved anything: no folder stands for it.
+  EXPECT_TRUE(FileTree(save_).empty());
   ExpectCleanEnd("no cut");
 }
 

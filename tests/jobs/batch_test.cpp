@@ -2,9 +2,11 @@
 // launcher against the loopback marketplace, stopped and retried.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -213,15 +215,20 @@ using enum BatchItemState;
 TEST_F(BatchRunTest, ThreeItemsTwoCompleteOneFailsAndTheBatchCountsAsOnePress) {
   DownloadLauncher launcher = MakeLauncher();
   BatchRun run = MakeRun(launcher);
+  state_.SetText(TextControl::编辑框4, "typed.by/the-seller");
   ASSERT_TRUE(run.Start(Items()));
-  EXPECT_EQ(States(run), (std::vector{Running, Waiting, Waiting}));
-  EXPECT_EQ(state_.GetText(TextControl::编辑框4), Items()[0]) << "the address box shows the item";
-  ASSERT_EQ(held_.size(), 1U) << "one job at a time";
-  RunAll();
+  EXPECT_EQ(States(run), (std::vector{Waiting, Waiting, Waiting}));
+  ASSERT_EQ(held_.size(), 1U) << "one thread runs the whole batch";
+  EXPECT_TRUE(run.JobInFlight());
+  RunHeld();
+  // The batch's thread has run every item; the window hears of them in order.
+  Drain();
 
   EXPECT_EQ(States(run), (std::vector{Done, Failed, Done}));
   EXPECT_EQ(run.queue().items()[0].newFiles, 1);
   EXPECT_EQ(run.queue().items()[1].failures, 1);
+  ASSERT_EQ(run.queue().items()[1].failureList.size(), 1U) << "the item keeps its failures";
+  EXPECT_EQ(run.queue().items()[1].failureList[0].kind, FailureKind::PageNotLoaded);
   EXPECT_EQ(run.queue().items()[2].newFiles, 1);
   EXPECT_TRUE(Saved("1"));
   EXPECT_TRUE(Saved("3"));
@@ -230,6 +237,8 @@ TEST_F(BatchRunTest, ThreeItemsTwoCompleteOneFailsAndTheBatchCountsAsOnePress) {
   EXPECT_FALSE(run.Active());
   EXPECT_FALSE(run.JobInFlight());
   EXPECT_GT(changes_, 0);
+  EXPECT_EQ(state_.GetText(TextControl::编辑框4), "typed.by/the-seller")
+      << "the address box is the seller's again";
 
   // Once the page is there, retrying runs only the failed item, as one more press.
   shop_.Serve("/item.htm?id=2", "<img src=\"" + shop_.Url("/p/2.jpg") + "\">");
@@ -243,6 +252,21 @@ TEST_F(BatchRunTest, ThreeItemsTwoCompleteOneFailsAndTheBatchCountsAsOnePress) {
   EXPECT_EQ(shop_.RequestCount("/item.htm?id=3"), 0);
   EXPECT_EQ(launcher.PressCount(), 2);
   EXPECT_FALSE(run.RetryFailed());
+  EXPECT_EQ(surveys_, 0) << "the third press is yet to come";
+}
+
+TEST_F(BatchRunTest, TheSurveyOfTheBatchsPressComesAfterItsEnd) {
+  DownloadLauncher launcher = MakeLauncher();
+  BatchRun run = MakeRun(launcher);
+  launcher.CountPress();
+  launcher.CountPress();
+  ASSERT_TRUE(run.Start(Items()));
+  EXPECT_EQ(surveys_, 0) << "nothing waits for the survey before the batch";
+  RunHeld();
+  EXPECT_EQ(surveys_, 0);
+  Drain();
+  EXPECT_EQ(surveys_, 1);
+  EXPECT_EQ(States(run), (std::vector{Done, Failed, Done}));
 }
 
 TEST_F(BatchRunTest, StopAbandonsTheItemInFlightAndRetryGoesOn) {
@@ -250,24 +274,87 @@ TEST_F(BatchRunTest, StopAbandonsTheItemInFlightAndRetryGoesOn) {
   BatchRun run = MakeRun(launcher);
   ASSERT_TRUE(run.Start(Items()));
   run.Stop();
-  EXPECT_EQ(States(run), (std::vector{Failed, Waiting, Waiting}));
-  EXPECT_TRUE(run.queue().items()[0].stopped);
   EXPECT_FALSE(run.Active());
-  // Nothing starts while the abandoned job has not ended.
+  // Nothing starts while the batch's thread has not ended.
   EXPECT_TRUE(run.JobInFlight());
   EXPECT_FALSE(run.RetryFailed());
   EXPECT_FALSE(run.Start(Items()));
 
   RunAll();
   EXPECT_FALSE(run.JobInFlight());
-  EXPECT_EQ(States(run), (std::vector{Failed, Waiting, Waiting})) << "no new item started";
-  // The abandoned job, stopped before it began, fetched nothing.
+  EXPECT_EQ(States(run), (std::vector{Waiting, Waiting, Waiting})) << "no item started";
   EXPECT_TRUE(shop_.Requests().empty());
   EXPECT_FALSE(Saved("1"));
+}
 
-  ASSERT_TRUE(run.RetryFailed());
+// 停止 while an item's page is slow: the text fetch watches the stop as pictures do, and the
+// item settles within a second.
+TEST_F(BatchRunTest, StopEndsASlowItemPageAtOnce) {
+  shop_.ServeLate("/item.htm?id=9", "<img src=\"" + shop_.Url("/p/1.jpg") + "\">", 4000);
+  DownloadLauncher launcher = MakeLauncher();
+  BatchRun run = MakeRun(launcher);
+  ASSERT_TRUE(run.Start({Utf8ToGbk(shop_.Url("/item.htm?id=9")), Items()[0]}));
+  std::thread batch([this] { RunHeld(); });
+  // The item has started once its page was asked for.
+  for (int i = 0; i < 200 && shop_.RequestCount("/item.htm?id=9") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Drain();
+  EXPECT_EQ(States(run), (std::vector{Running, Waiting}));
+  const auto stopped = std::chrono::steady_clock::now();
+  run.Stop();
+  batch.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+  Drain();
+  EXPECT_FALSE(run.JobInFlight());
+  EXPECT_EQ(States(run), (std::vector{Failed, Waiting}));
+  EXPECT_TRUE(run.queue().items()[0].stopped);
+  EXPECT_TRUE(run.queue().items()[0].failureList.empty()) << "a stop is no failure of its own";
+  EXPECT_EQ(shop_.RequestCount("/item.htm?id=1"), 0);
+}
+
+// A save folder that is gone (a USB stick pulled out) starts nothing, and a batch that meets it
+// stops there with one message.
+TEST_F(BatchRunTest, AMissingSaveFolderStartsNothingAndStopsTheBatch) {
+  DownloadLauncher launcher = MakeLauncher();
+  BatchRun run = MakeRun(launcher);
+  const std::string gone = save_ + "/gone";
+  state_.SetText(TextControl::编辑框2, Utf8ToGbk(gone));
+  std::vector<std::string> messages;
+  WindowHooks hooks;
+  hooks.showMessage = [&messages](const Text& message, int, const Text&) {
+    messages.push_back(GbkToUtf8(message));
+    return 0;
+  };
+  InstallWindowHooks(std::move(hooks));
+  EXPECT_FALSE(run.Start(Items()));
+  EXPECT_TRUE(held_.empty());
+  EXPECT_TRUE(run.queue().items().empty());
+  const std::string message =
+      "保存位置不存在或不能写入：" + gone + "（U盘是否已拔出？）请点\"浏览\"重新选择";
+  EXPECT_EQ(GbkToUtf8(run.problem()), message);
+  EXPECT_EQ(messages, std::vector<std::string>{message});
+
+  // The folder goes away after the first item.
+  state_.SetText(TextControl::编辑框2, Utf8ToGbk(save_));
+  ASSERT_TRUE(run.Start(Items()));
+  const std::string moved = save_ + "-moved";
+  state_.AddListener([this, moved, done = false](const StateChange& change) mutable {
+    if (change.what == Changed::JobEnd && !done) {
+      done = true;
+      std::filesystem::rename(PathFromUtf8(save_), PathFromUtf8(moved));
+    }
+  });
   RunAll();
-  EXPECT_EQ(States(run), (std::vector{Done, Failed, Done}));
+  std::filesystem::rename(PathFromUtf8(moved), PathFromUtf8(save_));
+  EXPECT_EQ(States(run), (std::vector{Done, Waiting, Waiting}));
+  EXPECT_TRUE(run.queue().stopped());
+  EXPECT_EQ(shop_.RequestCount("/p/3.jpg"), 0) << "nothing after the folder went";
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{message, "保存位置不存在或不能写入：" + save_ +
+                                                   "（U盘是否已拔出？）请点\"浏览\"重新选择"}))
+      << "one for the batch";
+  InstallWindowHooks({});
 }
 
 TEST_F(BatchRunTest, AJobOfTheMainWindowIsNoItem) {
@@ -285,14 +372,8 @@ TEST_F(BatchRunTest, EveryItemRunsWithTheFolderAndOptionsOfTheStart) {
   ASSERT_TRUE(run.Start(Items()));
   EXPECT_EQ(GbkToUtf8(BatchSettingsLine(run.settings())),
             "保存位置：" + save_ + "　选项：下载宝贝图片、自动删除超链接");
-  // The seller changes the window while the batch runs.
-  state_.SetText(TextControl::编辑框2, Utf8ToGbk(save_ + "/elsewhere"));
-  state_.SetTicked(TickControl::选择框3, true);
-  RunHeld();
-  Drain();
-  EXPECT_EQ(state_.GetText(TextControl::编辑框2), Utf8ToGbk(save_));
-  EXPECT_FALSE(state_.IsTicked(TickControl::选择框3));
   RunAll();
+  EXPECT_TRUE(Saved("1"));
   EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(save_ + "/elsewhere")));
 }
 

@@ -514,8 +514,7 @@ TEST_F(JobFailureTest, ReRunsFillTheHolesAndAddNoCopies) {
                   {pictures, ""},
                   {pictures + "1.jpg", std::string(100, 'p')},
                   {pictures + "2.jpg", MockMarketplace::PictureBytes("/m/2.jpg")},
-                  {pictures + "3.jpg", std::string(100, 'p')},
-                  {"7_Vantoq/其他图片/", ""}}));
+                  {pictures + "3.jpg", std::string(100, 'p')}}));
   EXPECT_EQ(shop_.RequestCount("/m/1.jpg"), 1);
   EXPECT_EQ(shop_.RequestCount("/m/2.jpg"), 2);
 }

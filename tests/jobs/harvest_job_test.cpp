@@ -354,8 +354,6 @@ TEST_F(HarvestJobTest, TmallItem) {
       {"456_Vantoq/", ""},
       {"456_Vantoq/主图及属性图/", ""},
       {"456_Vantoq/主图及属性图/1.jpg", Pic("/tm/m1.jpg")},
-      // Made for every address on the page, style sheet or not.
-      {"456_Vantoq/其他图片/", ""},
       {"456_Vantoq/宝贝描述/", ""},
       {"456_Vantoq/宝贝描述/A0.jpg", Pic("/t/d1.jpg")},
       {"456_Vantoq/宝贝描述/A1.png", Pic("/t/d2.png")},
@@ -396,7 +394,6 @@ TEST_F(HarvestJobTest, AlibabaItemNamedByDateAndNumberedByDownload) {
       {f, ""},
       {f + "主图及属性图/", ""},
       {f + "主图及属性图/1.jpg", Pic("/ali/o1.jpg")},
-      {f + "其他图片/", ""},
       {f + "宝贝描述/", ""},
       {f + "宝贝描述/A1.jpg", Pic("/a/p1.jpg")},
       {f + "宝贝描述/A2.jpg", Pic("/a/p2.jpg")},
@@ -431,14 +428,12 @@ TEST_F(HarvestJobTest, AlibabaNumberingAfterASkip) {
                 shop_.Url("/a/p2.jpg") + "\"><img src=\"" + link + "A2.gif\"></div>");
 }
 
-TEST_F(HarvestJobTest, FailedPageFetchStillRunsEveryPhase) {
+TEST_F(HarvestJobTest, FailedPageFetchRunsNoPhaseAndMakesNoFolder) {
   Run("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/item.htm?id=9");
-  const Tree expected = {{"9_Vantoq/", ""}, {"9_Vantoq/主图及属性图/", ""}};
-  EXPECT_EQ(FileTree(save_), expected);
-  EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 10, 20, 25, 50, 70, 90, 100, 0}));
+  EXPECT_TRUE(FileTree(save_).empty());
+  EXPECT_EQ(recorder_.progress(), (std::vector<int>{1, 100, 0}));
   EXPECT_EQ(recorder_.buttonEnabled(), (std::vector<bool>{false, true}));
-  // The page is fetched for the first phases and again for the style sheets; both fail, and
-  // the page counts as one failure.
+  // The page is fetched once, for no phase runs on it, and counts as one failure.
   EXPECT_EQ(recorder_.counterLabels(),
             (std::vector<std::string>{"", "新下载：0个文件，失败：1个"}));
   EXPECT_EQ(recorder_.failures().size(), 1u);
@@ -460,10 +455,9 @@ TEST_F(HarvestJobTest, ItemPageThatFailsSaysWhy) {
   const std::string login =
       "<html><form id=\"login-form\"><input id=\"fm-login-id\"></form>"
       "<img src=\"{{BASE}}/img/main1.jpg\"><link href=\"{{BASE}}/css/item.css\"></html>";
-  const Tree phaseFolders = {{"5_Vantoq/", ""}, {"5_Vantoq/主图及属性图/", ""}};
   const std::vector<Case> cases = {
-      {"not found", 404, "<html>404</html>", FailureKind::PageNotLoaded, "HTTP 404", phaseFolders},
-      {"unreachable", 0, "", FailureKind::PageNotLoaded, "网络错误", phaseFolders},
+      {"not found", 404, "<html>404</html>", FailureKind::PageNotLoaded, "HTTP 404", {}},
+      {"unreachable", 0, "", FailureKind::PageNotLoaded, "网络错误", {}},
       {"login form", 200, login, FailureKind::LoginPage, "需要登录", {}},
       {"slider check",
        200,
@@ -472,8 +466,12 @@ TEST_F(HarvestJobTest, ItemPageThatFailsSaysWhy) {
        FailureKind::LoginPage,
        "需要验证",
        {}},
-      {"no item", 200, "<html><body>店铺首页</body></html>", FailureKind::NoItem, "页面中没有宝贝",
-       phaseFolders},
+      {"no item",
+       200,
+       "<html><body>店铺首页</body></html>",
+       FailureKind::NoItem,
+       "页面中没有宝贝",
+       {}},
   };
   ServeTaobao();
   for (const Case& c : cases) {
@@ -506,7 +504,7 @@ TEST_F(HarvestJobTest, ItemPageThatFailsSaysWhy) {
     EXPECT_EQ(recorder.failures(), (std::vector<std::string>{address + " ->  (" + c.reason + ")"}));
     EXPECT_EQ(GbkToUtf8(state.GetText(TextControl::透明标签4)), "新下载：0个文件，失败：1个");
     EXPECT_EQ(state.GetText(TextControl::编辑框5), "");
-    EXPECT_EQ(FileTree(save_), c.tree);  // no CSV file, nothing from a login page
+    EXPECT_EQ(FileTree(save_), c.tree);  // no CSV file, no folder, nothing from a login page
     EXPECT_EQ(shop_.RequestCount("/img/main1.jpg"), 0);
     EXPECT_EQ(shop_.RequestCount("/css/item.css"), 0);
     EXPECT_EQ(recorder.buttonEnabled(), (std::vector<bool>{false, true}));

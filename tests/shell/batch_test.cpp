@@ -2,6 +2,8 @@
 // window's jobs against the loopback marketplace, shows each item in its table, stops, retries
 // the failed items and saves their addresses.
 #include <QAction>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -22,6 +24,7 @@
 #include "base/files.h"
 #include "jobs/batch_list.h"
 #include "shell/batch_window.h"
+#include "shell/failure_list.h"
 #include "shell/qt_text.h"
 #include "shell_test_support.h"
 #include "support/mock_marketplace.h"
@@ -133,7 +136,7 @@ class BatchTest : public QObject, public WindowUnderTest {
   void menuItemOpensTheBatchWindowWithItsParts() {
     OpenBatch();
     QCOMPARE(Batch()->windowTitle(), QStringLiteral("批量下载"));
-    for (const char* caption : {"开始", "停止", "重试失败的", "保存失败的网址…"}) {
+    for (const char* caption : {"开始", "停止", "重试失败的", "保存失败的网址…", "查看原因"}) {
       QVERIFY2(Press(caption), caption);
     }
     QVERIFY(Press("开始")->isEnabled());
@@ -143,11 +146,16 @@ class BatchTest : public QObject, public WindowUnderTest {
     for (int column = 0; column < Table()->columnCount(); ++column) {
       headers << Table()->horizontalHeaderItem(column)->text();
     }
-    QCOMPARE(headers,
-             (QStringList{QStringLiteral("序号"), QStringLiteral("网址"), QStringLiteral("状态"),
-                          QStringLiteral("新下载"), QStringLiteral("失败")}));
+    QCOMPARE(headers, (QStringList{QStringLiteral("序号"), QStringLiteral("网址"),
+                                   QStringLiteral("状态"), QStringLiteral("新下载"),
+                                   QStringLiteral("失败"), QStringLiteral("原因")}));
     QCOMPARE(Part<QLabel>("批量设置")->text(),
              Q("保存位置：" + save_ + "　选项：下载宝贝图片、自动删除超链接"));
+    // The line names what 开始 would use: it follows a change in the main window.
+    state_->SetText(TextControl::编辑框2, Utf8ToGbk(save_ + "/其他"));
+    state_->SetTicked(TickControl::选择框4, false);
+    QTRY_COMPARE(Part<QLabel>("批量设置")->text(),
+                 Q("保存位置：" + save_ + "/其他　选项：下载宝贝图片"));
   }
 
   // Two items complete, the one between them fails and the batch goes on; the main window
@@ -163,13 +171,23 @@ class BatchTest : public QObject, public WindowUnderTest {
              (QStringList{QStringLiteral("完成"), QStringLiteral("失败"), QStringLiteral("完成")}));
     QCOMPARE(Column(3), (QStringList{"1", "0", "1"}));
     QCOMPARE(Column(4), (QStringList{"0", "1", "0"}));
+    QCOMPARE(Column(5), (QStringList{"", QStringLiteral("宝贝不存在或已下架"), ""}));
     QCOMPARE(Part<QProgressBar>("批量进度")->value(), 100);
     QCOMPARE(Part<QLabel>("批量提示")->text(),
-             QStringLiteral("批量下载结束：完成2个，失败1个，新下载：2个文件"));
+             QStringLiteral("批量下载结束：完成2个，失败1个，新下载：2个文件\n"
+                            "1个宝贝未完成：1个已下架"));
     QVERIFY(std::filesystem::exists(PathFromUtf8(save_) / "1.jpg"));
     QVERIFY(std::filesystem::exists(PathFromUtf8(save_) / "3.jpg"));
-    // The main window shows the last item, as after a press of its own.
-    QCOMPARE(Control<QLineEdit>("编辑框4")->text(), Q(Item(3)));
+    // No failure list opened on the way; the item's list opens on a double click.
+    QVERIFY(!window_->findChild<QDialog*>(QStringLiteral("失败清单"))->isVisible());
+    emit Table()->cellDoubleClicked(1, 0);
+    QVERIFY(Batch()->reasonsList());
+    QTRY_VERIFY(Batch()->reasonsList()->isVisible());
+    QVERIFY2(Batch()->reasonsList()->notes().contains(QStringLiteral("宝贝不存在或已下架")),
+             qPrintable(Batch()->reasonsList()->notes()));
+    // The address box is the seller's again, the counter shows the last item.
+    QCOMPARE(Control<QLineEdit>("编辑框4")->text(),
+             QStringLiteral("请粘贴淘宝、天猫、阿里巴巴宝贝详情页的网址"));
     QTRY_COMPARE(Control<QLabel>("透明标签4")->text(), QStringLiteral("新下载：1个文件"));
     QVERIFY(Press("重试失败的")->isEnabled());
     QVERIFY(Press("保存失败的网址…")->isEnabled());
@@ -186,22 +204,30 @@ class BatchTest : public QObject, public WindowUnderTest {
     QVERIFY(!Press("重试失败的")->isEnabled());
     // The batch and the retry were two presses; the survey comes with the third.
     QCOMPARE(surveys_, 0);
+    state_->SetText(TextControl::编辑框4, Utf8ToGbk(Item(1)));
     window_->OnDownload();
     QCOMPARE(surveys_, 1);
   }
 
-  // 停止 abandons the item in flight: it fails as stopped, no other item starts; nothing new
-  // starts until its job has ended; retrying runs it and the items that waited.
+  // 停止 abandons the item in flight, even while its page is slow: it fails as stopped within
+  // a second, no other item starts; retrying runs it and the items that waited. While the
+  // batch runs, the main window's folder, options and address box are the batch's, and its
+  // title says how far the batch is.
   void stopAbandonsTheItemInFlightThenRetry() {
     OpenBatch();
     PasteList(ThreeItems());
-    hold_ = true;
+    // Slower than the stop may take, within the stall limit of these tests.
+    shop_.ServeLate("/item.htm?id=1", "<img src=\"" + shop_.Url("/p/1.jpg") + "\">", 1900);
     Press("开始")->click();
-    QCOMPARE(held_.size(), std::size_t{1});
-    QCOMPARE(Cell(0, 2), QStringLiteral("下载中"));
+    QTRY_COMPARE(Cell(0, 2), QStringLiteral("下载中"));
+    QTRY_VERIFY(shop_.RequestCount("/item.htm?id=1") > 0);
+    for (const char* name : {"编辑框4", "按钮1", "选择框1", "选择框2", "选择框3", "选择框4"}) {
+      QVERIFY2(!Control<QWidget>(name)->isEnabled(), name);
+      QCOMPARE(Control<QWidget>(name)->toolTip(), QStringLiteral("批量下载进行中"));
+    }
+    QVERIFY(window_->windowTitle().endsWith(QStringLiteral("批量 1/3")));
     // While the batch runs, the main window's own button and drops on the list wait.
     window_->OnDownload();
-    QCOMPARE(held_.size(), std::size_t{1});
     QCOMPARE(calls_->Messages(),
              std::vector<std::string>{"信息：|正在批量下载，请等批量下载结束或停止后再下载。"});
     QMimeData dropped;
@@ -209,23 +235,30 @@ class BatchTest : public QObject, public WindowUnderTest {
     Batch()->AddDropped(dropped);
     QVERIFY(!Part<QPlainTextEdit>("网址列表")->toPlainText().contains(QStringLiteral("x.y/9")));
     QVERIFY(Press("停止")->isEnabled());
+    QElapsedTimer stopping;
+    stopping.start();
     Press("停止")->click();
     QCOMPARE(Column(2),
              (QStringList{QStringLiteral("失败"), QStringLiteral("等待"), QStringLiteral("等待")}));
     QCOMPARE(Cell(0, 4), QStringLiteral("已停止"));
+    QCOMPARE(Cell(0, 5), QStringLiteral("已停止"));
     QVERIFY(!Press("开始")->isEnabled());
     QVERIFY(!Press("重试失败的")->isEnabled());
     QCOMPARE(Part<QLabel>("批量提示")->text(), QStringLiteral("已停止，正在结束当前的下载……"));
 
-    hold_ = false;
-    workers_.emplace_back(std::move(held_.front()));
-    held_.clear();
     WaitForTheEnd();
+    QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
     QCOMPARE(Column(2),
              (QStringList{QStringLiteral("失败"), QStringLiteral("等待"), QStringLiteral("等待")}));
-    QCOMPARE(shop_.RequestCount("/item.htm?id=3"), 0);
+    QCOMPARE(shop_.RequestCount("/p/3.jpg"), 0);
     QVERIFY(Part<QLabel>("批量提示")->text().startsWith(QStringLiteral("已停止，还有2个未下载。")));
+    // The seller's controls are back.
+    for (const char* name : {"编辑框4", "按钮1", "选择框1", "选择框2", "选择框3", "选择框4"}) {
+      QVERIFY2(Control<QWidget>(name)->isEnabled(), name);
+    }
+    QCOMPARE(window_->windowTitle(), shell::MainWindowTitle());
 
+    ServeItem(1);
     Press("重试失败的")->click();
     WaitForTheEnd();
     QCOMPARE(Column(2),

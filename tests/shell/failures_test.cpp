@@ -70,16 +70,18 @@ class FailuresTest : public QObject, public WindowUnderTest {
     std::filesystem::remove_all(PathFromUtf8(save_), ignored);
   }
 
-  // A picture answered with 404 is listed with its address and reason and the advice to run
-  // again; the log box lists the same lines as for a run where everything was saved.
+  // A picture answered with 404 is listed with its file, address and reason and the advice
+  // for it; the log box lists the same lines as for a run where everything was saved.
   void failedPictureIsListedApartFromTheLog() {
     QVERIFY(List());
     shop_.Remove("/p/2.jpg");
     RunJob("/item.htm?id=1");
     QTRY_VERIFY(List()->isVisible());
     QCOMPARE(List()->heading(), QStringLiteral("本次下载有1项未能完成："));
-    QCOMPARE(List()->notes(), Q("未能保存：" + shop_.Url("/p/2.jpg") +
-                                "（HTTP 404）\n再次点击\"立即下载\"可补全缺少的文件"));
+    // The file is named below the save folder, the status in words, and the advice fits: a
+    // picture the seller removed cannot be filled by a run again.
+    QCOMPARE(List()->notes(), Q("未能保存：1_Vantoq\\主图及属性图\\2.jpg（已不存在（HTTP 404））" +
+                                shop_.Url("/p/2.jpg") + "\n图片已被卖家删除，无法补全"));
     const QString expectedLog = Q(shop_.Url("/p/1.jpg") + "\n" + shop_.Url("/p/2.jpg") + "\n");
     QCOMPARE(Log(), expectedLog);
     QCOMPARE(Control<QLabel>("透明标签4")->text(), QStringLiteral("新下载：1个文件，失败：1个"));

@@ -357,6 +357,7 @@ class FormTest : public QObject, public test::WindowUnderTest {
 
     // An address typed without leaving the box is cleaned by the press as leaving would: the
     // job fetches it with its scheme, and the box shows what it fetches.
+    state_->SetText(TextControl::编辑框2, test::MakeTempFolder("enter"));
     auto* address = Control<QLineEdit>("编辑框4");
     address->clear();
     QTest::keyClicks(address, "a.b/c");

@@ -86,6 +86,11 @@ void MockMarketplace::ServeOnce(std::string_view target, int status, std::string
       OnceAnswer{status, std::move(header), std::move(value), std::move(body)});
 }
 
+void MockMarketplace::ServeLate(std::string_view target, std::string body, int delayMs) {
+  std::lock_guard lock(mutex_);
+  answers_[std::string(target)] = Answer{std::move(body), 200, "text/html; charset=GBK", delayMs};
+}
+
 void MockMarketplace::Remove(std::string_view target) {
   std::lock_guard lock(mutex_);
   if (const auto found = answers_.find(target); found != answers_.end()) {

@@ -44,6 +44,8 @@ class MockMarketplace {
   // such answers go out in the order given.
   void ServeOnce(std::string_view target, int status, std::string header = {},
                  std::string value = {}, std::string body = "<html>busy</html>");
+  // As Serve (with status 200), after a wait of `delayMs`: a slow page.
+  void ServeLate(std::string_view target, std::string body, int delayMs);
   // Forgets `target`: it is answered with 404 again.
   void Remove(std::string_view target);
 

@@ -44,7 +44,6 @@ PackageFolder MakePackageFolder(const WindowState& state, std::string_view jobFo
   folder.baseFolder = TextJoin({folder.saveFolder, jobFolderName});
   const Text packageFolder =
       TextJoin({folder.baseFolder, "\\", PackageFileName(jobFolderName, kPackageFolderSuffix)});
-  folder.error = MakeFolderBelow(folder.saveFolder, packageFolder);
   folder.picturePrefix = packageFolder + "\\";
   return folder;
 }
