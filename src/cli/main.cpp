@@ -17,6 +17,7 @@
 
 #include "base/codepage.h"
 #include "base/files.h"
+#include "base/platform.h"
 #include "cli/address_list.h"
 #include "cli/arguments.h"
 #include "cli/batch_summary.h"
@@ -25,10 +26,12 @@
 #include "cli/options.h"
 #include "cli/terminal_text.h"
 #include "jobs/address_box.h"
+#include "jobs/batch_driver.h"
 #include "jobs/cookies_file.h"
 #include "jobs/item_look_ahead.h"
 #include "jobs/job_settings.h"
 #include "jobs/launcher.h"
+#include "jobs/save_folder.h"
 #include "jobs/verification_pause.h"
 #include "jobs/window_state.h"
 #include "web/fetch.h"
@@ -114,7 +117,6 @@ struct BatchItem {
   cli::ListLine line;
   std::string where;  // the file and line number, or empty for the command line
   Text boxText;       // an address as its job finds it in 编辑框4 (GBK)
-  bool lookedAhead = false;
 };
 
 // The items of the batch in order, the address files read as they go.
@@ -151,58 +153,6 @@ class BatchItems {
   std::size_t nextAddress_ = 0;
   std::size_t nextFile_ = 0;
   std::string readProblem_;
-};
-
-// The items of the batch in order, each address read `ahead` items before its turn and handed
-// to the look-ahead then, until an interrupt: from then on nothing is fetched ahead. Without a
-// look-ahead each item is read when its turn comes.
-class ItemsAhead {
- public:
-  ItemsAhead(BatchItems& items, const JobSettings& settings, std::size_t ahead,
-             ItemLookAhead* lookAhead, const cli::InterruptWatch& interrupt)
-      : items_(items),
-        settings_(settings),
-        ahead_(ahead),
-        lookAhead_(lookAhead),
-        interrupt_(interrupt) {}
-
-  // The next item; the one given before has run.
-  bool Next(BatchItem& item) {
-    if (frontLookedAhead_) {
-      lookAhead_->Done();
-      frontLookedAhead_ = false;
-    }
-    while (upcoming_.size() <= ahead_) {
-      BatchItem next;
-      if (!items_.Next(next)) {
-        break;
-      }
-      if (next.line.kind == cli::LineKind::Address) {
-        next.boxText = AddressAfterLeave(Utf8ToGbk(next.line.text), settings_);
-        next.lookedAhead = lookAhead_ != nullptr && !interrupt_.Requested();
-        if (next.lookedAhead) {
-          lookAhead_->Add(next.boxText);
-        }
-      }
-      upcoming_.push_back(std::move(next));
-    }
-    if (upcoming_.empty()) {
-      return false;
-    }
-    item = std::move(upcoming_.front());
-    upcoming_.pop_front();
-    frontLookedAhead_ = item.lookedAhead;
-    return true;
-  }
-
- private:
-  BatchItems& items_;
-  const JobSettings& settings_;
-  std::size_t ahead_;
-  ItemLookAhead* lookAhead_;
-  const cli::InterruptWatch& interrupt_;
-  std::deque<BatchItem> upcoming_;
-  bool frontLookedAhead_ = false;
 };
 
 // Opens the --input files before anything runs; they are read as the batch goes.
@@ -370,29 +320,39 @@ void PauseForVerification(const BatchItem& item, const Console& console, Verific
   }
 }
 
-// One item as one press of the download button, counted into the tally.
-void RunItem(const BatchItem& item, std::int64_t total, WindowState& state,
-             DownloadLauncher& launcher, const Console& console, Verification& verification,
-             cli::BatchTally& tally) {
+// One item as one press of the download button, counted into the tally. False when the save
+// folder has gone: no item after it can be saved.
+bool RunItem(const BatchItem& item, const BatchDriver::Item& driven, std::int64_t total,
+             WindowState& state, BatchDriver& driver, DownloadLauncher& launcher,
+             const Console& console, Verification& verification, cli::BatchTally& tally) {
   ++tally.items;
   if (item.line.kind == cli::LineKind::NotAnAddress) {
     console.view->Message(item.where + "不是网址，已跳过：" +
                           cli::CutToColumns(item.line.text, 60));
     ++tally.rejected;
-    return;
+    return true;
   }
   const std::string& address = item.line.text;
   console.view->StartItem(tally.items, total, cli::ItemName(address));
-  state.SetText(TextControl::编辑框4, item.boxText);
   console.jobCount->Reset();
-  if (!launcher.Press()) {
-    ++tally.rejected;
-    return;
+  JobResult result;
+  switch (driver.Run(driven, state, launcher, result)) {
+    case LaunchOutcome::NoAddress:
+      ShowMessage(Gbk("宝贝链接还未输入！"));  // as the download button says it
+      ++tally.rejected;
+      return true;
+    case LaunchOutcome::NoSaveFolder:
+      console.view->Message(GbkToUtf8(SaveFolderMessage(state.GetText(TextControl::编辑框2))));
+      ++tally.rejected;
+      return false;
+    case LaunchOutcome::Started:
+      break;
   }
   ++tally.done;
-  tally.files += console.jobCount->files();
-  tally.failures += console.jobCount->failures();
-  if (console.jobCount->failures() > 0) {
+  const auto failures = static_cast<std::int64_t>(result.failures.size());
+  tally.files += result.filesWritten;
+  tally.failures += failures;
+  if (failures > 0) {
     tally.failedAddresses.push_back(address);
   }
   PauseForVerification(item, console, verification, tally);
@@ -400,10 +360,12 @@ void RunItem(const BatchItem& item, std::int64_t total, WindowState& state,
   // otherwise keep every address it met.
   state.SetText(TextControl::编辑框3, {});
   state.SetText(TextControl::编辑框1, {});
+  return true;
 }
 
-// Each job runs to its end before the next one starts; the look-ahead fetches the pages and
-// documents of the next items meanwhile, in the same transfer group.
+// Each job runs to its end before the next one starts, through the batch driver: its
+// look-ahead fetches the pages and documents of the next items meanwhile, in the same transfer
+// group, until an interrupt.
 BatchOutcome RunBatch(WindowState& state, const JobSettings& settings, const cli::Options& options,
                       std::vector<cli::AddressFile>& listFiles, const Console& console) {
   const std::int64_t total = BatchSize(options, console.terminal);
@@ -411,28 +373,45 @@ BatchOutcome RunBatch(WindowState& state, const JobSettings& settings, const cli
   JobSettings batchSettings = settings;
   // Ctrl-C ends a wait for a retry at once; the item in progress still runs to its end.
   batchSettings.interrupted = [&interrupt] { return interrupt.Requested(); };
-  if (options.itemsAhead > 0) {
-    batchSettings.lookAhead = std::make_shared<ItemLookAhead>(state, batchSettings);
-  }
-  DownloadLauncher launcher(state, batchSettings, {}, [](std::function<void()> routine) {
-    routine();
-    return true;
-  });
-  Verification verification{VerificationPause(batchSettings), batchSettings.lookAhead.get()};
+  DownloadLauncher launcher(state, batchSettings);
   BatchOutcome outcome;
   BatchItems listed(options.addresses, listFiles);
-  ItemsAhead items(listed, batchSettings, static_cast<std::size_t>(options.itemsAhead),
-                   batchSettings.lookAhead.get(), interrupt);
-  BatchItem item;
-  while (items.Next(item)) {
+  std::deque<BatchItem> read;  // what the driver has read, in its order
+  BatchDriver driver(state, batchSettings, static_cast<std::size_t>(options.itemsAhead),
+                     [&listed, &read, &batchSettings]() -> std::optional<BatchDriver::Item> {
+                       BatchItem next;
+                       if (!listed.Next(next)) {
+                         return std::nullopt;
+                       }
+                       if (next.line.kind == cli::LineKind::Address) {
+                         next.boxText = AddressAfterLeave(Utf8ToGbk(next.line.text), batchSettings);
+                       }
+                       read.push_back(std::move(next));
+                       return BatchDriver::Item{0, read.back().boxText};
+                     });
+  Verification verification{VerificationPause(batchSettings), driver.LookAhead()};
+  bool folderThere = true;
+  while (const std::optional<BatchDriver::Item> driven = driver.Next()) {
+    const BatchItem item = std::move(read.front());
+    read.pop_front();
     if (interrupt.Requested()) {
+      driver.StopLookingAhead();
       CountNotStarted(item, options, outcome);
-    } else if (!SkipForVerification(item, options, verification, outcome)) {
-      RunItem(item, total, state, launcher, console, verification, outcome.tally);
+    } else if (SkipForVerification(item, options, verification, outcome)) {
+      continue;
+    } else if (folderThere) {
+      folderThere = RunItem(item, *driven, total, state, driver, launcher, console, verification,
+                            outcome.tally);
+      if (!folderThere) {
+        outcome.readProblem = "保存位置已不能写入，其后的项未下载";
+        break;
+      }
     }
   }
   console.view->Finish();
-  outcome.readProblem = listed.readProblem();
+  if (outcome.readProblem.empty()) {
+    outcome.readProblem = listed.readProblem();
+  }
   return outcome;
 }
 

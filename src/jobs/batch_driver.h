@@ -55,6 +55,8 @@ class BatchDriver {
 
   // The settings the batch's jobs run with: the look-ahead's group and texts in them.
   const JobSettings& ItemSettings() const { return settings_; }
+  // The look-ahead; null when nothing is fetched ahead.
+  ItemLookAhead* LookAhead() const { return settings_.lookAhead.get(); }
 
  private:
   struct Upcoming {

@@ -743,12 +743,8 @@ TEST_F(CliTest, FailuresAreReportedOnStderrAndExitWithThree) {
        3,
        {"未能下载：" + shop_.Url("/c/shop.htm?id=8") + "（页面中没有宝贝）"}},
       {"a rejected address keeps its status", {"no-dot", item}, "/c/main.jpg", false, 1, {}},
-      {"a read-only save folder",
-       {shop_.Url("/p/solo.png")},
-       "",
-       true,
-       3,
-       {"未能保存：" + shop_.Url("/p/solo.png") + " -> " + folder + "/solo.png（没有写入权限）"}},
+      // Checked before anything is fetched: one message, and the batch stops there.
+      {"a read-only save folder", {shop_.Url("/p/solo.png"), item}, "", true, 1, {}},
   };
   shop_.Serve("/c/login.htm?id=7", "<form id=\"login-form\"><input id=\"fm-login-id\"></form>");
   shop_.Serve("/c/shop.htm?id=8", "<html><body>shop</body></html>");
@@ -756,6 +752,7 @@ TEST_F(CliTest, FailuresAreReportedOnStderrAndExitWithThree) {
     SCOPED_TRACE(c.name);
     fs::remove_all(saveFolder);
     fs::create_directories(saveFolder);
+    shop_.ClearRequests();
     if (!c.missing.empty()) {
       shop_.Remove(c.missing);
     }
@@ -783,7 +780,14 @@ TEST_F(CliTest, FailuresAreReportedOnStderrAndExitWithThree) {
         lines.push_back(line);
       }
     }
-    if (c.status != 1) {
+    if (c.readOnly) {
+      EXPECT_TRUE(lines.empty()) << run.err;
+      EXPECT_NE(run.err.find("保存位置不存在或不能写入：" + folder + "（U盘是否已拔出？）"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(shop_.RequestCount("/p/solo.png"), 0);
+      EXPECT_EQ(shop_.RequestCount("/c/main.jpg"), 0);
+    } else if (c.status != 1) {
       EXPECT_EQ(lines, c.lines) << run.err;
     } else {
       EXPECT_EQ(lines.size(), 1u) << run.err;

@@ -215,6 +215,8 @@ class SurveyTest : public QObject {
     options.startWorker = [](std::function<void()>) { return true; };
     options.endProgram = [] {};
     MainWindow window(state, options);
+    // A press starts only into a save folder that takes files.
+    state.SetText(TextControl::编辑框2, test::MakeTempFolder("survey"));
     state.SetText(TextControl::编辑框4, "http://a.b/item.htm?id=1");
 
     QElapsedTimer posting;
@@ -283,6 +285,8 @@ class SurveyTest : public QObject {
     };
     options.endProgram = [] {};
     MainWindow window(state, options);
+    // A press starts only into a save folder that takes files.
+    state.SetText(TextControl::编辑框2, test::MakeTempFolder("survey"));
     auto* button = window.findChild<QPushButton*>(QStringLiteral("按钮2"));
 
     auto press = [&](const Text& address) {
@@ -325,6 +329,8 @@ class SurveyTest : public QObject {
     };
     options.endProgram = [] {};
     MainWindow window(state, options);
+    // A press starts only into a save folder that takes files.
+    state.SetText(TextControl::编辑框2, test::MakeTempFolder("survey"));
     state.SetText(TextControl::编辑框4, "http://a.b/item.htm?id=1");
     auto* button = window.findChild<QPushButton*>(QStringLiteral("按钮2"));
 

@@ -200,14 +200,6 @@ void RunDataPackage(HarvestContext& context) {
   }
   ItemFacts facts = GatherFacts(context);
   PackageFolder folder = MakePackageFolder(context.state, context.jobFolderName);
-  // The CSV file beside the package folder waits for the job folder, the pictures for both.
-  const Text packageFolder = folder.picturePrefix.substr(0, folder.picturePrefix.size() - 1);
-  if (context.jobFolderName.empty()) {
-    context.fetcher.MakeOnFirstWrite(folder.saveFolder, {packageFolder});
-  } else {
-    context.fetcher.MakeOnFirstWrite(folder.saveFolder, {folder.baseFolder});
-    context.fetcher.MakeOnFirstWrite(folder.saveFolder, {folder.baseFolder, packageFolder});
-  }
   facts.row.pictures = StorePictures(context, std::move(facts.propertyPictures), folder);
   WriteRow(context, folder, std::move(facts.row));
   StoreSkuTable(context, folder, facts.skus);

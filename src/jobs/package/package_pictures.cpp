@@ -44,6 +44,14 @@ PackageFolder MakePackageFolder(const WindowState& state, std::string_view jobFo
   folder.baseFolder = TextJoin({folder.saveFolder, jobFolderName});
   const Text packageFolder =
       TextJoin({folder.baseFolder, "\\", PackageFileName(jobFolderName, kPackageFolderSuffix)});
+  // A package that runs always writes its CSV file into the job folder, which no earlier phase
+  // may have made: it is made here with the package folder.
+  if (!jobFolderName.empty()) {
+    folder.error = MakeFolderBelow(folder.saveFolder, folder.baseFolder);
+  }
+  if (folder.error == 0) {
+    folder.error = MakeFolderBelow(folder.saveFolder, packageFolder);
+  }
   folder.picturePrefix = packageFolder + "\\";
   return folder;
 }

@@ -23,8 +23,8 @@ struct PackageFolder {
 // file system: the name of the package folder and of the CSV file beside it.
 Text PackageFileName(std::string_view jobFolderName, std::string_view suffix);
 
-// Reads 编辑框2 now and gives the base folder and the picture prefix of the package folder,
-// which its first picture makes (JobFetcher::MakeOnFirstWrite).
+// Reads 编辑框2 now, creates the job folder and the package folder in it (one level each; an
+// existing folder is fine) and gives the base folder and the picture prefix.
 PackageFolder MakePackageFolder(const WindowState& state, std::string_view jobFolderName);
 
 // The last item of the address split at "/" (a trailing "/" is ignored).

@@ -163,10 +163,12 @@ TEST_F(PackageStepTest, AddressesOf1688ClearCombinationsAndBrand) {
   EXPECT_EQ(row[40], "");
 }
 
-TEST_F(PackageStepTest, MissingBaseFolderWritesNothing) {
+// No earlier phase saved a file, so the job folder is not there yet: the package makes it for
+// its CSV file.
+TEST_F(PackageStepTest, TheJobFolderIsMadeForTheCsvFile) {
   state_.SetText(TextControl::编辑框5, "x<a href=y>link</a>z");
   Run("descUrl <li data-value=\"1:1\" style=\"background:url(http://p.test/a.jpg\">", "\\8_Vantoq");
-  EXPECT_EQ(test::FilesUnder(root_).size(), 0u);
+  EXPECT_TRUE(fs::is_regular_file(save_ / "8_Vantoq" / "8_Vantoqcsv.csv"));
   EXPECT_EQ(asked_, std::vector<std::string>{"http://p.test/a.jpg"});
   EXPECT_EQ(state_.GetText(TextControl::编辑框5), "xlinkz");
 }
