@@ -1,5 +1,6 @@
 #include "shell/batch_window.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
@@ -7,15 +8,19 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -33,6 +38,14 @@
 namespace kelvrane::shell {
 
 namespace {
+
+// Lines that are no address, named by number in the note; the rest are in its tooltip, each
+// cut to this many characters.
+constexpr qsizetype kBadLinesNamed = 3;
+constexpr qsizetype kLongestToolTipLine = 80;
+
+// How long after the last edit of the list it is kept.
+constexpr int kRememberAfterMs = 500;
 
 // A dropped list file larger than this is not read.
 constexpr qint64 kLargestDroppedList = 16 * 1024 * 1024;
@@ -107,6 +120,16 @@ BatchWindow::BatchWindow(WindowState& state, DownloadLauncher& launcher, PickFil
   list_->setLineWrapMode(QPlainTextEdit::NoWrap);
   list_->setPlainText(QStringFromGbk(RememberedBatchList()));
   list_->viewport()->installEventFilter(this);
+  // Tab moves on to the buttons: an address never holds a tab.
+  list_->setTabChangesFocus(true);
+  // The list is kept as it is edited, so that a list typed in and never started is there at
+  // the next start too.
+  remember_ = new QTimer(this);
+  remember_->setSingleShot(true);
+  remember_->setInterval(kRememberAfterMs);
+  connect(remember_, &QTimer::timeout, this,
+          [this] { RememberBatchList(GbkFromQString(list_->toPlainText())); });
+  connect(list_, &QPlainTextEdit::textChanged, remember_, qOverload<>(&QTimer::start));
 
   start_ = Button(QStringLiteral("开始"), this);
   stop_ = Button(QStringLiteral("停止"), this);
@@ -188,6 +211,38 @@ BatchWindow::BatchWindow(WindowState& state, DownloadLauncher& launcher, PickFil
 
 BatchWindow::~BatchWindow() {
   *alive_ = false;
+  if (remember_->isActive()) {
+    RememberBatchList(GbkFromQString(list_->toPlainText()));
+  }
+}
+
+void BatchWindow::closeEvent(QCloseEvent* event) {
+  if (run_->JobInFlight() && !run_->queue().stopped()) {
+    if (!closeQuestion_) {
+      closeQuestion_ = [this] {
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("批量下载"),
+                        QStringLiteral("批量下载还在进行。要停止，还是在后台继续？"),
+                        QMessageBox::NoButton, this);
+        QPushButton* stop = ask.addButton(QStringLiteral("停止"), QMessageBox::DestructiveRole);
+        ask.addButton(QStringLiteral("在后台继续"), QMessageBox::AcceptRole);
+        ask.exec();
+        return ask.clickedButton() == stop ? CloseChoice::Stop : CloseChoice::RunOn;
+      };
+    }
+    // Running on, the main window's title and the tray icon show how far the batch is.
+    if (closeQuestion_() == CloseChoice::Stop) {
+      OnStop();
+    }
+  }
+  QWidget::closeEvent(event);
+}
+
+void BatchWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void BatchWindow::showEvent(QShowEvent* event) {
@@ -248,12 +303,28 @@ void BatchWindow::OnStart() {
   const Text text = GbkFromQString(list_->toPlainText());
   RememberBatchList(text);
   const BatchList list = ReadBatchList(text);
+  // One line however many there are, the first few by number; each of them in the tooltip.
   listNote_.clear();
+  QString everyLine;
+  QStringList numbers;
   for (const BadListLine& line : list.badLines) {
-    listNote_ += QStringLiteral("第%1行不是网址，已跳过：%2\n")
+    if (numbers.size() < kBadLinesNamed) {
+      numbers << QString::number(line.number);
+    }
+    everyLine += QStringLiteral("第%1行：%2\n")
                      .arg(line.number)
-                     .arg(QStringFromGbk(line.text));
+                     .arg(QStringFromGbk(line.text).left(kLongestToolTipLine));
   }
+  if (!list.badLines.empty()) {
+    const auto count = static_cast<qsizetype>(list.badLines.size());
+    listNote_ =
+        count > numbers.size()
+            ? QStringLiteral("第%1行等%2行不是网址，已跳过\n")
+                  .arg(numbers.join(QStringLiteral("、")))
+                  .arg(count)
+            : QStringLiteral("第%1行不是网址，已跳过\n").arg(numbers.join(QStringLiteral("、")));
+  }
+  note_->setToolTip(everyLine.trimmed());
   if (list.addresses.empty()) {
     Tell(QStringLiteral("列表中没有网址，请每行粘贴一个宝贝网址。"));
     return;
@@ -390,8 +461,14 @@ void BatchWindow::Tell(const QString& note) {
 void BatchWindow::ShowItems() {
   const std::vector<BatchItem>& items = run_->queue().items();
   table_->setRowCount(static_cast<int>(items.size()));
+  std::map<Text, int> firstRow;  // of each address
+  std::optional<int> runningRow;
   for (int row = 0; row < static_cast<int>(items.size()); ++row) {
     const BatchItem& item = items[static_cast<std::size_t>(row)];
+    const int first = firstRow.try_emplace(item.address, row).first->second;
+    if (item.state == BatchItemState::Running) {
+      runningRow = row;
+    }
     const bool counted = item.state == BatchItemState::Done || item.state == BatchItemState::Failed;
     QString failures = counted ? QString::number(item.failures) : QString();
     if (item.stopped) {
@@ -400,6 +477,10 @@ void BatchWindow::ShowItems() {
     QString reason = QStringFromGbk(ItemReason(item.failureList));
     if (item.stopped) {
       reason = QStringLiteral("已停止");
+    }
+    // Its job finds the files of the first one there already.
+    if (first != row && reason.isEmpty()) {
+      reason = QStringLiteral("与第%1个重复").arg(first + 1);
     }
     for (int column = 0; column < kColumnCount; ++column) {
       QString text;
@@ -430,6 +511,10 @@ void BatchWindow::ShowItems() {
       }
       cell->setText(text);
     }
+  }
+  // The table follows the item in progress.
+  if (runningRow) {
+    table_->scrollToItem(table_->item(*runningRow, 0));
   }
 }
 

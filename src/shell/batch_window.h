@@ -23,6 +23,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace kelvrane::shell {
 
@@ -34,6 +35,9 @@ class BatchWindow : public QWidget {
   // Asks where to save the failed addresses: a GBK path, or empty when the user chose none.
   // Empty: a file dialog.
   using PickFile = std::function<Text()>;
+
+  // What closing the window while a batch runs comes to.
+  enum class CloseChoice { Stop, RunOn };
 
   // The list box starts with the list remembered from the last batch.
   BatchWindow(WindowState& state, DownloadLauncher& launcher, PickFile pickFailedListFile,
@@ -56,6 +60,11 @@ class BatchWindow : public QWidget {
   bool AddAddresses(const QString& lines);
 
   const BatchRun& run() const { return *run_; }
+  // Asks what closing the window while a batch runs should do; the default asks the seller
+  // with 停止 and 在后台继续.
+  void SetCloseQuestion(std::function<CloseChoice()> question) {
+    closeQuestion_ = std::move(question);
+  }
   // The failure list of one item, once 查看原因 opened it; null before.
   FailureList* reasonsList() const { return reasons_; }
 
@@ -66,6 +75,8 @@ class BatchWindow : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Refresh();
@@ -88,6 +99,8 @@ class BatchWindow : public QWidget {
   QLabel* settingsLine_ = nullptr;
   QLabel* note_ = nullptr;
   QString listNote_;  // the lines of the list that are no address
+  std::function<CloseChoice()> closeQuestion_;
+  QTimer* remember_ = nullptr;  // keeps the list a moment after the last edit
   std::unique_ptr<BatchRun> run_;
   // Cleared when the window goes: what the window state's listener posts checks it first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

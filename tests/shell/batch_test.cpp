@@ -2,6 +2,7 @@
 // window's jobs against the loopback marketplace, shows each item in its table, stops, retries
 // the failed items and saves their addresses.
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -293,9 +294,7 @@ class BatchTest : public QObject, public WindowUnderTest {
     PasteList(ThreeItems() + "no address here\n");
     Press("开始")->click();
     WaitForTheEnd();
-    QVERIFY(Part<QLabel>("批量提示")
-                ->text()
-                .startsWith(QStringLiteral("第5行不是网址，已跳过：no address here\n")));
+    QVERIFY(Part<QLabel>("批量提示")->text().startsWith(QStringLiteral("第5行不是网址，已跳过\n")));
     Press("保存失败的网址…")->click();
     std::ifstream file(PathFromUtf8(failedList_), std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(file)),
@@ -377,6 +376,71 @@ class BatchTest : public QObject, public WindowUnderTest {
     QCOMPARE(Part<QPlainTextEdit>("网址列表")->toPlainText(), QStringLiteral("a.b/1"));
     QCOMPARE(Part<QLabel>("批量提示")->text(), QStringLiteral("未能读入文件：list.txt"));
 #endif
+  }
+
+  // Sixty lines that are no address make one line of the note, the first few by number; each
+  // of them is in its tooltip, and the window keeps its size.
+  void linesThatAreNoAddressAreCountedInOneLine() {
+    OpenBatch();
+    const int heightBefore = Batch()->height();
+    std::string list = Item(1) + "\n";
+    for (int i = 0; i < 60; ++i) {
+      list += "junk line " + std::to_string(i) + "\n";
+    }
+    PasteList(list);
+    Press("开始")->click();
+    WaitForTheEnd();
+    auto* note = Part<QLabel>("批量提示");
+    QVERIFY2(note->text().startsWith(QStringLiteral("第2、3、4行等60行不是网址，已跳过\n")),
+             qPrintable(note->text()));
+    QCOMPARE(note->toolTip().count(QLatin1Char('\n')), 59);
+    QVERIFY(note->toolTip().endsWith(QStringLiteral("第61行：junk line 59")));
+    QApplication::processEvents();
+    QCOMPARE(Batch()->height(), heightBefore);
+  }
+
+  // The list is kept as it is edited, before any start; Tab moves on instead of typing a tab;
+  // Esc closes the window.
+  void theListIsKeptAsEditedTabMovesOnEscCloses() {
+    OpenBatch();
+    auto* list = Part<QPlainTextEdit>("网址列表");
+    list->setFocus();
+    QTest::keyClicks(list, "a.b/1");
+    QTRY_COMPARE(GbkToUtf8(RememberedBatchList()), std::string("a.b/1"));
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(list->toPlainText(), QStringLiteral("a.b/1"));
+    QTest::keyClick(Batch(), Qt::Key_Escape);
+    QTRY_VERIFY(!Batch()->isVisible());
+  }
+
+  // A repeated address is marked; closing the window while the batch runs asks whether to stop
+  // it or to run on in the background.
+  void closingWhileItRunsAsksAndARepeatIsMarked() {
+    OpenBatch();
+    shop_.ServeLate("/item.htm?id=1", "<img src=\"" + shop_.Url("/p/1.jpg") + "\">", 1500);
+    PasteList(Item(1) + "\n" + Item(3) + "\n" + Item(1) + "\n");
+    QCOMPARE(Cell(2, 5), QStringLiteral("<none>"));
+    Press("开始")->click();
+    QCOMPARE(Cell(2, 5), QStringLiteral("与第1个重复"));
+    QTRY_COMPARE(Cell(0, 2), QStringLiteral("下载中"));
+    int asked = 0;
+    Batch()->SetCloseQuestion([&asked] {
+      ++asked;
+      return BatchWindow::CloseChoice::RunOn;
+    });
+    Batch()->close();
+    QCOMPARE(asked, 1);
+    QVERIFY(!Batch()->isVisible());
+    QVERIFY2(Batch()->run().Active(), "it runs on in the background");
+    window_->OnBatch();
+    Batch()->SetCloseQuestion([&asked] {
+      ++asked;
+      return BatchWindow::CloseChoice::Stop;
+    });
+    Batch()->close();
+    QCOMPARE(asked, 2);
+    QVERIFY(Batch()->run().queue().stopped());
+    WaitForTheEnd();
   }
 
   void theListOfTheLastBatchComesBack() {
