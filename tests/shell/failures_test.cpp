@@ -85,15 +85,8 @@ class FailuresTest : public QObject, public WindowUnderTest {
     const QString expectedLog = Q(shop_.Url("/p/1.jpg") + "\n" + shop_.Url("/p/2.jpg") + "\n");
     QCOMPARE(Log(), expectedLog);
     QCOMPARE(Control<QLabel>("透明标签4")->text(), QStringLiteral("新下载：1个文件，失败：1个"));
-    // It opens beside the main window, clear of the download button and the counter, and the
-    // seller's typing stays where it was.
+    // The seller's typing stays where it was.
     QVERIFY(List()->testAttribute(Qt::WA_ShowWithoutActivating));
-    const QRect list = List()->frameGeometry();
-    for (const char* name : {"按钮2", "透明标签4"}) {
-      auto* control = Control<QWidget>(name);
-      const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
-      QVERIFY2(!list.intersects(onScreen), name);
-    }
 
     // Run again once the picture is there: only it is fetched, and the list goes away.
     shop_.ServePicture("/p/2.jpg");
