@@ -338,7 +338,8 @@ bool RunItem(const BatchItem& item, const BatchDriver::Item& driven, std::int64_
   JobResult result;
   switch (driver.Run(driven, state, launcher, result)) {
     case LaunchOutcome::NoAddress:
-      ShowMessage(Gbk("宝贝链接还未输入！"));  // as the download button says it
+      // As the download button says it.
+      ShowMessage(ReadEntry(state.GetText(TextControl::编辑框4), driver.ItemSettings()).problem);
       ++tally.rejected;
       return true;
     case LaunchOutcome::NoSaveFolder:

@@ -88,7 +88,8 @@ void MockMarketplace::ServeOnce(std::string_view target, int status, std::string
 
 void MockMarketplace::ServeLate(std::string_view target, std::string body, int delayMs) {
   std::lock_guard lock(mutex_);
-  answers_[std::string(target)] = Answer{std::move(body), 200, "text/html; charset=GBK", delayMs};
+  answers_[std::string(target)] =
+      Answer{std::move(body), 200, "text/html; charset=GBK", delayMs, {}};
 }
 
 void MockMarketplace::Remove(std::string_view target) {
