@@ -128,8 +128,16 @@ class InstanceTest : public QObject {
 
   void defaultSaveFolder() {
     const test::StartFolders folders = test::MakeStartFolders(copies_->folder());
+    const std::filesystem::path programFolder =
+        test::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
     {
-      const test::WorkingFolderChange change(folders.plain);
+      // A folder of the seller's lies outside the temporary folder, where the test's own
+      // folders are and which the rule sets aside: here one in the build folder, beside the
+      // folder of the test programs.
+      const std::filesystem::path plain =
+          programFolder.parent_path().parent_path() / "start-folder-test" / "tools";
+      std::filesystem::create_directories(plain);
+      const test::WorkingFolderChange change(plain);
       QCOMPARE(DefaultSaveFolder(), WorkingFolder());
       QVERIFY(DefaultSaveFolder().ends_with("\\tools"));
     }
@@ -138,11 +146,9 @@ class InstanceTest : public QObject {
     const QString pictures = QDir::toNativeSeparators(
         QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
             .filePath(QStringLiteral("Kelvrane")));
-    const std::filesystem::path programFolder =
-        test::PathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
     for (const std::filesystem::path& start :
-         {folders.unpacked, programFolder, test::PathFromUtf8(QDir::tempPath().toStdString()),
-          std::filesystem::path("C:\\")}) {
+         {folders.plain, folders.unpacked, programFolder,
+          test::PathFromUtf8(QDir::tempPath().toStdString()), std::filesystem::path("C:\\")}) {
       const test::WorkingFolderChange change(start);
       QCOMPARE(QString::fromStdString(GbkToUtf8(DefaultSaveFolder())), pictures);
       QVERIFY(QFileInfo(pictures).isDir());
