@@ -107,7 +107,7 @@ TEST_F(VerificationTest, ALaterTextThatAsksIsReportedAsTheCheck) {
   EXPECT_EQ(shop_.RequestCount("/s/x1.png"), 0);
   EXPECT_EQ(shop_.RequestCount(kItem), 1);
   // No 详情.html was made of the deny answer.
-  EXPECT_FALSE(fs::exists(fs::path(root_) / "123_Vantoq" / "宝贝描述" / "详情.html"));
+  EXPECT_FALSE(fs::exists(PathFromUtf8(root_ + "/123_Vantoq/宝贝描述/详情.html")));
 }
 
 // An item page answered 429 with Retry-After is asked again after the wait, and the job goes
@@ -118,7 +118,7 @@ TEST_F(VerificationTest, ABusyItemPageIsAskedAgainAfterItsWait) {
   const std::vector<SaveFailure> failures = Run();
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(shop_.RequestCount(kItem), 2);
-  EXPECT_TRUE(fs::exists(fs::path(root_) / "123_Vantoq" / "宝贝描述" / "详情.html"));
+  EXPECT_TRUE(fs::exists(PathFromUtf8(root_ + "/123_Vantoq/宝贝描述/详情.html")));
   const auto arrivals = shop_.Arrivals();
   ASSERT_GE(arrivals.size(), 2u);
   EXPECT_GE(arrivals[1].when - arrivals[0].when, std::chrono::milliseconds(900));

@@ -76,8 +76,11 @@ TEST_F(RequestCourtesyTest, GroupFetchesSpeakAsABrowserWithTheirReferer) {
     EXPECT_NE(arrival.agent.find("Chrome/"), std::string::npos);
     EXPECT_EQ(arrival.acceptLanguage, "zh-CN,zh;q=0.9");
   }
-  EXPECT_EQ(arrivals[0].referer, "");
-  EXPECT_EQ(arrivals[1].referer, shop_.Url("/item.htm?id=1"));
+  // The two fetches run side by side, so they may arrive in either order.
+  for (const auto& arrival : arrivals) {
+    const bool picture = arrival.target == "/a.jpg";
+    EXPECT_EQ(arrival.referer, picture ? shop_.Url("/item.htm?id=1") : "") << arrival.target;
+  }
 }
 
 TEST_F(RequestCourtesyTest, TheProgramsOwnRequestsKeepTheirAgent) {
