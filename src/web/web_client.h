@@ -14,8 +14,9 @@ namespace kelvrane {
 Text FormEncoded(std::string_view value);
 
 // A file of the maker's server (the version file), fetched as FetchChecked fetches a text, as
-// the program (RequestAgent::Program), but with no cookie sent or kept, so that the imported marketplace cookies never reach the maker,
-// and, for an https address, following redirects only to https addresses.
+// the program (RequestAgent::Program), but with no cookie sent or kept, so that the imported
+// marketplace cookies never reach the maker, and, for an https address, following redirects only to
+// https addresses.
 FetchResult FetchMakerFile(std::string_view address, const FetchLimits& limits);
 
 // The requests of this client end within the text limits of its FetchLimits, answers included.

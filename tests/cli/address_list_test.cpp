@@ -49,7 +49,8 @@ TEST(AddressListTest, EachLineIsSkippedAnAddressOrNoAddress) {
       // Only a last "\r" is a line end: one inside stays, and no host holds it.
       {"a\r.b", LineKind::NotAnAddress, "a\r.b"},
       // A share text is an address line, kept as it is; so are the forms an address is read in.
-      {"【淘宝】https://m.tb.cn/h.5abc?tk=xyz CZ321 「宝贝标题」点击链接直接打开", LineKind::Address,
+      {"【淘宝】https://m.tb.cn/h.5abc?tk=xyz CZ321 「宝贝标题」点击链接直接打开",
+       LineKind::Address,
        "【淘宝】https://m.tb.cn/h.5abc?tk=xyz CZ321 「宝贝标题」点击链接直接打开"},
       {"item.taobao.com/item.htm？id＝1", LineKind::Address, "item.taobao.com/item.htm？id＝1"},
       {"https://item.taobao.com/item.htm?spm=1", LineKind::NotAnAddress,
