@@ -1,6 +1,7 @@
 // The text primitives on any bytes: each scan agrees with its step-by-step form, stays within
-// the text and starts matches on unit boundaries; the rewriting of many addresses gives the
-// one-at-a-time result; names never hold a separator once converted.
+// the text and starts matches on unit boundaries; the rewriting of many addresses, and of a
+// description's own picture addresses, gives the one-at-a-time result; names never hold a
+// separator once converted; an address list sorts every line and reads back its own addresses.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,10 +13,13 @@
 #include "base/convert.h"
 #include "base/text.h"
 #include "fuzz_input.h"
+#include "jobs/batch_list.h"
 #include "jobs/harvest_steps.h"
 #include "pages/entities.h"
 #include "pages/hyperlinks.h"
 #include "pages/ordered_replace.h"
+#include "pages/picture_addresses.h"
+#include "pages/picture_kind.h"
 #include "support/text_reference.h"
 
 namespace {
@@ -79,6 +83,48 @@ void CheckReplacements(const std::string& t, const std::vector<std::string>& pai
   }
 }
 
+// The description step's rewrite: every picture candidate of the text becomes a local link, in
+// the order found. No candidate is longer than an address can be; on a text short enough the
+// rewrite gives the one-at-a-time result.
+void CheckDescriptionRewrite(const std::string& t, bool compare) {
+  std::vector<Replacement> links;
+  for (const AddressCandidate& candidate : FindAddressCandidates(t, "http")) {
+    fuzz::Check(candidate.written.size() <= kLongestFetchableAddress,
+                "no candidate is longer than an address", t);
+    if (IsPicture(candidate.address) && links.size() < kMostReplacements) {
+      links.push_back({candidate.written, "file:///s/A" + std::to_string(links.size()) + ".jpg"});
+    }
+  }
+  const Text rewritten = ReplaceInOrder(t, links);
+  if (compare) {
+    Text expected = t;
+    for (const Replacement& r : links) {
+      expected = reference::Replace(expected, r.old, r.replacement, 1, -1);
+    }
+    fuzz::Check(rewritten == expected, "the description rewrite gives the one-at-a-time result", t);
+  }
+}
+
+// An address list on any text: each address is one again when read alone, is one line with no
+// blank at either end (blanks inside stay: the whole line is what a job is given) and is no
+// longer than a list takes; the list file made of them reads back as those addresses.
+void CheckAddressList(const std::string& t) {
+  const BatchList list = ReadBatchList(t);
+  for (const Text& address : list.addresses) {
+    fuzz::Check(ReadListLine(address).kind == ListLineKind::Address, "an address reads as one", t);
+    const bool blankAtAnEnd =
+        !address.empty() && (address.front() == ' ' || address.front() == '\t' ||
+                             address.back() == ' ' || address.back() == '\t');
+    fuzz::Check(address.size() <= kLongestAddressLine &&
+                    address.find_first_of("\r\n") == Text::npos && !blankAtAnEnd,
+                "an address is one line without blanks at its ends", t);
+  }
+  const Bytes file = AddressListFile(list.addresses);
+  const BatchList again = ReadBatchList(Utf8ToGbk(file.view()));
+  fuzz::Check(again.addresses.size() == list.addresses.size() && again.badLines.empty(),
+              "a list file reads back as its addresses", t);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -118,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pairs.insert(pairs.end(), more.begin(), more.end());
     CheckReplacements(t, pairs);
   }
+  CheckDescriptionRewrite(t, compare);
+  CheckAddressList(t);
   // These only have to end within bounds; the sanitizers watch them.
   (void)DecodeEntities(t, sub, replacement);
   (void)AsInteger(t);

@@ -43,6 +43,15 @@ for fixture in tests/*/fixtures/* tests/*/*/fixtures/*; do
   esac
 done
 
+# A description made of a run of "http://" (one address-like text that no server takes) and an
+# address list of long and odd lines, for the page rules and the text primitives.
+run=$(printf 'http://%.0s' $(seq 2000))
+{ printf '\0var desc=\x27<img src="'; printf '%s' "$run"; printf 'a.jpg">\x27;'; } \
+  >"$seeds/page_rules/repeated_http"
+{ printf '\0\0\0%s' "$run"; printf 'a.jpg"'; } >"$seeds/text_primitives/repeated_http"
+{ printf '\0\0\0\xEF\xBB\xBFhttp://a.test/1\r\n# x\r\n\r\n \t\nno address\n%s\n' "$run"; } \
+  >"$seeds/text_primitives/address_list"
+
 # The jobs of the page rules write below the temporary folder, in memory where there is room;
 # it is removed afterwards.
 if [[ -d /dev/shm && -w /dev/shm ]]; then

@@ -20,7 +20,7 @@ std::string ListFileProblem(const std::string& utf8Path) {
   return AddressFile(utf8Path).problem();
 }
 
-AddressFile::AddressFile(const std::string& utf8Path) : path_(utf8Path) {
+AddressFile::AddressFile(const std::string& utf8Path) : path_(utf8Path), input_(std::string()) {
   const std::filesystem::path path = PathOf(utf8Path);
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -33,30 +33,28 @@ AddressFile::AddressFile(const std::string& utf8Path) : path_(utf8Path) {
     return;
   }
   regular_ = std::filesystem::is_regular_file(status);
-  file_.open(path, std::ios::binary);
-  if (!file_) {
+  input_ = ListInput(utf8Path);
+  if (!input_.is_open()) {
     problem_ = "无法打开，请检查读取权限";
     return;
   }
   // The first two bytes tell a UTF-16 file; they are kept for the first line, so that a pipe
   // is read once only.
-  std::streambuf* buffer = file_.rdbuf();
   for (int i = 0; i < 2; ++i) {
-    const int c = buffer->sbumpc();
-    if (c == std::char_traits<char>::eof()) {
+    const int c = input_.Next({});
+    if (c < 0) {
       break;
     }
     start_.push_back(static_cast<char>(c));
   }
   if (start_ == "\xFF\xFE" || start_ == "\xFE\xFF") {
     problem_ = "是UTF-16编码，请另存为UTF-8编码";
-    file_.close();
+    input_.Close();
   }
 }
 
-bool AddressFile::RawLine(std::string& line) {
+bool AddressFile::RawLine(std::string& line, const std::function<bool()>& stopped) {
   line.clear();
-  std::streambuf* buffer = file_.rdbuf();
   bool any = false;
   for (;;) {
     int c = 0;
@@ -64,9 +62,17 @@ bool AddressFile::RawLine(std::string& line) {
       c = static_cast<unsigned char>(start_.front());
       start_.erase(0, 1);
     } else {
-      c = buffer->sbumpc();
+      c = input_.Next(stopped);
     }
-    if (c == std::char_traits<char>::eof()) {
+    if (c == ListInput::kFailed) {
+      problem_ = "读取出错";
+      return false;
+    }
+    if (c == ListInput::kStopped) {
+      stopped_ = true;
+      return false;
+    }
+    if (c == ListInput::kEnd) {
       break;
     }
     any = true;
@@ -81,12 +87,12 @@ bool AddressFile::RawLine(std::string& line) {
   return any;
 }
 
-bool AddressFile::Next(ListLine& line, std::int64_t& number) {
-  if (!problem_.empty() || !file_.is_open()) {
+bool AddressFile::Next(ListLine& line, std::int64_t& number, const std::function<bool()>& stopped) {
+  if (!problem_.empty() || stopped_ || !input_.is_open()) {
     return false;
   }
   std::string raw;
-  while (RawLine(raw)) {
+  while (RawLine(raw, stopped)) {
     ++lineNumber_;
     // Editors on Windows start a UTF-8 file with a byte-order mark; it is no part of a line.
     if (lineNumber_ == 1 && raw.starts_with(kByteOrderMark)) {
@@ -98,10 +104,9 @@ bool AddressFile::Next(ListLine& line, std::int64_t& number) {
       return true;
     }
   }
-  if (file_.bad()) {
-    problem_ = "读取出错";
+  if (!stopped_) {
+    input_.Close();
   }
-  file_.close();
   return false;
 }
 

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "cli/list_input.h"
 #include "jobs/batch_list.h"
 
 namespace kelvrane::cli {
@@ -35,20 +36,29 @@ class AddressFile {
   bool regular() const { return regular_; }
 
   // The next line that is not skipped into `line`, its line number (from 1) into `number`;
-  // false at the end of the file or when reading failed (problem() then says so). A UTF-8
-  // byte-order mark at the start of the file is skipped.
-  bool Next(ListLine& line, std::int64_t& number);
+  // false at the end of the file, when reading failed (problem() then says so) or when a read
+  // that waited gave way to `stopped` (stopped() then says so). A UTF-8 byte-order mark at the
+  // start of the file is skipped.
+  bool Next(ListLine& line, std::int64_t& number, const std::function<bool()>& stopped = {});
+
+  // Whether reading broke off because it was stopped.
+  bool stopped() const { return stopped_; }
+  // Whether every line has been read, told without waiting for a pipe.
+  bool AtEnd() const { return !input_.is_open() || input_.AtEnd(); }
+  // The number of the first line not read yet.
+  std::int64_t nextLine() const { return lineNumber_ + 1; }
 
  private:
   // One raw line into `line`, at most kLongestAddressLine + 1 bytes of it kept; false at the
-  // end.
-  bool RawLine(std::string& line);
+  // end, on a failed read and when stopped.
+  bool RawLine(std::string& line, const std::function<bool()>& stopped);
 
   std::string path_;
   std::string problem_;
-  std::ifstream file_;
+  ListInput input_;
   std::string start_;  // the first bytes, read before the first line
   bool regular_ = false;
+  bool stopped_ = false;
   std::int64_t lineNumber_ = 0;
 };
 

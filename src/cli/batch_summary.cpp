@@ -42,6 +42,9 @@ std::string SummaryText(const BatchTally& tally) {
     } else {
       text += "所有项都已开始\n";
     }
+    for (const std::string& where : tally.unread) {
+      text += "未读：" + TerminalText(where) + "起\n";
+    }
   }
   if (!tally.failedAddresses.empty()) {
     text += "有失败的网址：\n";

@@ -26,6 +26,8 @@ struct BatchTally {
   bool interrupted = false;
   std::int64_t notStarted = 0;  // after an interrupt: the items that did not start
   std::string firstNotStarted;  // where they begin: the address and where it stands
+  // After an interrupt: where the lines of address files that were not read begin.
+  std::vector<std::string> unread;
 };
 
 // The lines of the summary for stderr, each ending in "\n".

@@ -9,23 +9,36 @@ namespace {
 // Set by the handler, read by the batch: the one thing a signal handler may safely write.
 volatile std::sig_atomic_t interruptRequested = 0;
 
-extern "C" void OnInterrupt(int signal) {
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM};
+
+extern "C" void OnInterrupt(int) {
   interruptRequested = 1;
-  // Setting the default again for the signal being handled is safe in a handler.
-  std::signal(signal, SIG_DFL);
+}
+
+void Handle(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
   interruptRequested = 0;
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  // Without SA_RESTART a read that waits (an address list on a pipe) ends with EINTR, so the
+  // batch sees the interrupt at once; SA_RESETHAND gives the signal back to the system's
+  // default, so that the next one ends the program.
+  for (const int signal : kWatchedSignals) {
+    Handle(signal, OnInterrupt, SA_RESETHAND);
+  }
 }
 
 InterruptWatch::~InterruptWatch() {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  for (const int signal : kWatchedSignals) {
+    Handle(signal, SIG_DFL, 0);
+  }
 }
 
 bool InterruptWatch::Requested() const {

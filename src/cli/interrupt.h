@@ -5,7 +5,8 @@
 namespace kelvrane::cli {
 
 // Watches for SIGINT and SIGTERM for as long as it lives. The handler only sets a flag and
-// gives the signal back to the system's default, so that the next one ends the program.
+// gives the signal back to the system's default, so that the next one ends the program; on
+// Linux a read that waits for it is not restarted, so that it ends at once.
 class InterruptWatch {
  public:
   InterruptWatch();

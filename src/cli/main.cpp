@@ -8,7 +8,6 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +27,7 @@
 #include "jobs/address_box.h"
 #include "jobs/batch_driver.h"
 #include "jobs/cookies_file.h"
+#include "jobs/failure_reasons.h"
 #include "jobs/item_look_ahead.h"
 #include "jobs/job_settings.h"
 #include "jobs/launcher.h"
@@ -84,32 +84,23 @@ std::string SaveFolder(const std::string& given, std::string& error) {
   return name;
 }
 
-// Writes `lines` into the file at `utf8Path`, whole or not at all: under an unfinished name
-// first, renamed into place.
-bool WriteLines(const std::string& utf8Path, const std::vector<std::string>& lines) {
-  namespace fs = std::filesystem;
-  const fs::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
-  fs::path unfinished = path;
-  unfinished += ".unfinished";
-  {
-    std::ofstream file(unfinished, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) {
-      file << line << '\n';
-    }
-    file.close();
-    if (!file) {
-      std::error_code ignored;
-      fs::remove(unfinished, ignored);
-      return false;
-    }
+// Writes `lines` into the file at `utf8Path`, whole or not at all, as every file outside the
+// save folder is written: under a fresh unfinished name beside it, renamed into place; a link
+// or anything but a regular file at the name is refused. Empty, or why it was not written.
+std::string WriteLines(const std::string& utf8Path, const std::vector<std::string>& lines) {
+  const Text path = Utf8ToGbk(utf8Path);
+  if (GbkToUtf8(path) != utf8Path) {
+    return "文件名中有GBK无法表示的字符";
   }
-  std::error_code error;
-  fs::rename(unfinished, path, error);
-  if (error) {
-    fs::remove(unfinished, error);
-    return false;
+  std::string all;
+  for (const std::string& line : lines) {
+    all += line;
+    all += '\n';
   }
-  return true;
+  if (const FileError error = ReplaceWholeFile(path, {all})) {
+    return GbkToUtf8(WriteFailureReason(error));
+  }
+  return {};
 }
 
 // One item of the batch: an address from the command line or a line of an address file.
@@ -120,10 +111,13 @@ struct BatchItem {
 };
 
 // The items of the batch in order, the address files read as they go.
+// After an interrupt no line of an address file is read any more: a read that waits on a pipe
+// gives way at once, and where each file's rest begins is noted instead.
 class BatchItems {
  public:
-  BatchItems(const std::vector<std::string>& addresses, std::vector<cli::AddressFile>& files)
-      : addresses_(addresses), files_(files) {}
+  BatchItems(const std::vector<std::string>& addresses, std::vector<cli::AddressFile>& files,
+             const cli::InterruptWatch& interrupt)
+      : addresses_(addresses), files_(files), interrupt_(interrupt) {}
 
   bool Next(BatchItem& item) {
     if (nextAddress_ < addresses_.size()) {
@@ -131,28 +125,47 @@ class BatchItems {
       item.where.clear();
       return true;
     }
+    const auto stopped = [this] { return interrupt_.Requested(); };
     for (; nextFile_ < files_.size(); ++nextFile_) {
       cli::AddressFile& file = files_[nextFile_];
       std::int64_t number = 0;
-      if (file.Next(item.line, number)) {
+      if (!stopped() && file.Next(item.line, number, stopped)) {
         item.where = "地址文件 " + file.path() + " 第" + std::to_string(number) + "行";
         return true;
       }
       if (!file.problem().empty()) {
         readProblem_ = "读取地址文件 " + file.path() + " 时出错，其后的行未读";
       }
+      if (stopped()) {
+        NoteUnread();
+        return false;
+      }
     }
     return false;
   }
   // Why an address file broke off part-way; empty when every file was read to its end.
   const std::string& readProblem() const { return readProblem_; }
+  // After an interrupt: where the lines of the address files that were not read begin.
+  const std::vector<std::string>& unread() const { return unread_; }
 
  private:
+  void NoteUnread() {
+    for (; nextFile_ < files_.size(); ++nextFile_) {
+      const cli::AddressFile& file = files_[nextFile_];
+      if (file.problem().empty() && !file.AtEnd()) {
+        unread_.push_back("地址文件 " + file.path() + " 第" + std::to_string(file.nextLine()) +
+                          "行");
+      }
+    }
+  }
+
   const std::vector<std::string>& addresses_;
   std::vector<cli::AddressFile>& files_;
+  const cli::InterruptWatch& interrupt_;
   std::size_t nextAddress_ = 0;
   std::size_t nextFile_ = 0;
   std::string readProblem_;
+  std::vector<std::string> unread_;
 };
 
 // Opens the --input files before anything runs; they are read as the batch goes.
@@ -265,8 +278,8 @@ struct BatchOutcome {
   std::string readProblem;  // why an address file broke off part-way
 };
 
-// After an interrupt the rest of the list is read only to count it and, for the --failed file,
-// to keep its addresses.
+// After an interrupt the items read ahead and the addresses of the command line are only counted
+// and, for the --failed file, kept.
 void CountNotStarted(const BatchItem& item, const cli::Options& options, BatchOutcome& outcome) {
   cli::BatchTally& tally = outcome.tally;
   if (!tally.interrupted) {
@@ -376,7 +389,7 @@ BatchOutcome RunBatch(WindowState& state, const JobSettings& settings, const cli
   batchSettings.interrupted = [&interrupt] { return interrupt.Requested(); };
   DownloadLauncher launcher(state, batchSettings);
   BatchOutcome outcome;
-  BatchItems listed(options.addresses, listFiles);
+  BatchItems listed(options.addresses, listFiles, interrupt);
   std::deque<BatchItem> read;  // what the driver has read, in its order
   BatchDriver driver(state, batchSettings, static_cast<std::size_t>(options.itemsAhead),
                      [&listed, &read, &batchSettings]() -> std::optional<BatchDriver::Item> {
@@ -413,6 +426,7 @@ BatchOutcome RunBatch(WindowState& state, const JobSettings& settings, const cli
   if (outcome.readProblem.empty()) {
     outcome.readProblem = listed.readProblem();
   }
+  outcome.tally.unread = listed.unread();
   return outcome;
 }
 
@@ -433,9 +447,13 @@ int Finish(const cli::Options& options, const BatchOutcome& outcome, bool anyFai
   if (!options.failedFile.empty()) {
     std::vector<std::string> again = tally.failedAddresses;
     again.insert(again.end(), outcome.notDone.begin(), outcome.notDone.end());
-    if (!WriteLines(options.failedFile, again)) {
-      std::fprintf(stderr, "kelvrane-cli：无法写入 %s\n",
-                   cli::TerminalText(options.failedFile).c_str());
+    // A comment line, which a list read again skips: the rest of a list that was not read.
+    for (const std::string& where : tally.unread) {
+      again.push_back("# 中断时未读完：" + where + "起的网址未读，也未下载");
+    }
+    if (const std::string why = WriteLines(options.failedFile, again); !why.empty()) {
+      std::fprintf(stderr, "kelvrane-cli：无法写入 %s：%s\n",
+                   cli::TerminalText(options.failedFile).c_str(), why.c_str());
       status = kListProblem;
     }
   }

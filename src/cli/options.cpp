@@ -1,12 +1,14 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "jobs/cookies_file.h"
 
@@ -191,7 +193,9 @@ constexpr std::string_view kAfterOptions =
     "    asked for verification among them),\n"
     "  130 when Ctrl-C (or SIGTERM) stopped the batch.\n";
 
-bool ReadFile(const std::string& utf8Path, std::string& content) {
+// Reads at most `limit` + 1 bytes of whatever the path names, a file, a pipe or a device that
+// never ends: a content of more than `limit` bytes says that it is larger.
+bool ReadAtMost(const std::string& utf8Path, std::size_t limit, std::string& content) {
   // Through UTF-8, which every system's paths take.
   const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
   std::error_code error;
@@ -202,25 +206,18 @@ bool ReadFile(const std::string& utf8Path, std::string& content) {
   if (!file) {
     return false;
   }
-  std::ostringstream all;
-  all << file.rdbuf();
+  std::string bytes;
+  std::vector<char> chunk(64 * 1024);
+  while (bytes.size() <= limit && file) {
+    const std::size_t wanted = std::min(chunk.size(), limit + 1 - bytes.size());
+    file.read(chunk.data(), static_cast<std::streamsize>(wanted));
+    bytes.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+  }
   if (file.bad()) {
     return false;
   }
-  content = all.str();
+  content = std::move(bytes);
   return true;
-}
-
-// Whether the file at `utf8Path` is a regular file of more than `limit` bytes, told without
-// reading it.
-bool FileLargerThan(const std::string& utf8Path, std::uintmax_t limit) {
-  const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    return false;
-  }
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  return !error && size > limit;
 }
 
 // "[--save-folder DIR] [--no-page-pictures] …" wrapped below the program's name.
@@ -334,13 +331,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     return result;
   }
   if (!options.cookiesFile.empty()) {
-    if (FileLargerThan(options.cookiesFile, kMostCookiesFileBytes)) {
-      result.error = "the cookies file " + options.cookiesFile +
-                     " is larger than 10 MB, which no exported cookies file is";
+    if (!ReadAtMost(options.cookiesFile, kMostCookiesFileBytes, options.cookies)) {
+      result.error = "cannot read the cookies file " + options.cookiesFile;
       return result;
     }
-    if (!ReadFile(options.cookiesFile, options.cookies)) {
-      result.error = "cannot read the cookies file " + options.cookiesFile;
+    if (options.cookies.size() > kMostCookiesFileBytes) {
+      options.cookies.clear();
+      result.error = "the cookies file " + options.cookiesFile +
+                     " is larger than 10 MB, which no exported cookies file is";
       return result;
     }
   }

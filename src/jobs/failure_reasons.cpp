@@ -23,7 +23,7 @@ constexpr std::pair<int, std::string_view> kWriteReasons[] = {
     {EACCES, "没有写入权限"},      {EPERM, "没有写入权限"},  {EROFS, "没有写入权限"},
     {ENAMETOOLONG, "文件名过长"},  {ELOOP, "路径中有链接"},  {ENOTDIR, "路径被文件占用"},
     {EISDIR, "已有同名文件夹"},    {ENOENT, "文件夹不存在"}, {EINVAL, "文件名无效"},
-    {EWOULDBLOCK, "文件正被占用"}, {EIO, "磁盘读写错误"},
+    {EWOULDBLOCK, "文件正被占用"}, {EIO, "磁盘读写错误"},    {ENXIO, "不是普通文件"},
 };
 constexpr std::string_view kOtherWriteReason = "写入失败";
 // The errno values a read of a file that is there meets (UTF-8).

@@ -22,6 +22,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -909,7 +910,8 @@ TEST(CliCookiesTest, MarketplacePagesAreFetchedOverHttps) {
 
 // A file whose cookies for the marketplaces have all expired stops the run before any fetch,
 // with exit status 1; a file over 10 MB, or one without a cookie for the marketplaces, is a
-// usage error.
+// usage error. What is no regular file (a device that never ends) is read only as far as it
+// takes to tell that it is too large.
 TEST(CliCookiesTest, ExpiredOversizeOrForeignCookiesFileStopsBeforeAnyFetch) {
   LoopbackServer server;
   std::atomic<int> requests{0};
@@ -935,6 +937,7 @@ TEST(CliCookiesTest, ExpiredOversizeOrForeignCookiesFileStopsBeforeAnyFetch) {
        "every cookie for the marketplaces in the cookies file expired.txt has expired"},
       {"foreign.txt", 2, "the cookies file foreign.txt holds no cookie for the marketplaces"},
       {"big.txt", 2, "the cookies file big.txt is larger than 10 MB"},
+      {"/dev/zero", 2, "the cookies file /dev/zero is larger than 10 MB"},
   };
   for (const auto& c : cases) {
     const CliRun run = RunCli(folder, {"--cookies", c.file, server.Url("/item.htm?id=1")});
@@ -1172,6 +1175,71 @@ TEST_F(EndedRunTest, CtrlCStartsNoNewItem) {
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/p/solo.png"), 0);
     EXPECT_EQ(ReadAll(folder / "again.txt"), item + "\n" + solo + "\n");
   }
+#endif
+}
+
+// Ctrl-C while the list comes from a pipe that sends nothing more: the read that waits gives way
+// at once, no line is read after it, and the --failed file keeps the address read so far and
+// notes where the list goes on.
+TEST_F(EndedRunTest, CtrlCEndsAReadThatWaitsOnAPipe) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no way to send Ctrl-C to one program";
+#else
+  const fs::path folder = MakeTempFolder("cli-pipe");
+  ASSERT_EQ(::mkfifo((folder / "list.fifo").c_str(), 0600), 0);
+  // Held open for writing, so that the list never ends; one address and nothing more.
+  const int writer = ::open((folder / "list.fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string item = shop_.Url("/c/item.htm?id=8");
+  const std::string line = item + "\n";
+  ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  const fs::path outPath = fs::path(MakeTempFolder("cli-out")) / "out";
+  const fs::path errPath = outPath.parent_path() / "err";
+  StartedProgram run(PathFromUtf8(CliPath()), {"--input", "list.fifo", "--failed", "again.txt"},
+                     folder, outPath, errPath);
+  ASSERT_TRUE(run.started());
+  // The batch reads ahead of the first item and waits for the second line.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  run.Interrupt();
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 300 && !ended; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+      run.End();  // the read never gave way
+    }
+  });
+  const int status = run.Wait();
+  ended = true;
+  watchdog.join();
+  ::close(writer);
+  EXPECT_EQ(status, 130) << ReadAll(errPath);
+  EXPECT_EQ(ReadAll(folder / "again.txt"),
+            item + "\n# 中断时未读完：地址文件 list.fifo 第2行起的网址未读，也未下载\n");
+  EXPECT_NE(ReadAll(errPath).find("未读：地址文件 list.fifo 第2行起\n"), std::string::npos)
+      << ReadAll(errPath);
+#endif
+}
+
+// --failed replaces a regular file only, whole: a link there is refused and its target stays as
+// it was, and no fixed name beside it is written through.
+TEST_F(CliTest, TheFailedListIsNeverWrittenThroughALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need administrator rights on Windows";
+#else
+  std::ofstream(folder_ / "victim.txt", std::ios::binary) << "victim";
+  fs::create_symlink(folder_ / "victim.txt", folder_ / "linked.txt");
+  fs::create_symlink(folder_ / "victim.txt", folder_ / "again.txt.unfinished");
+  const std::string item = shop_.Url("/c/item.htm?id=5");
+  const CliRun linked = RunCli(folder_, {"--failed", "linked.txt", item});
+  EXPECT_EQ(linked.status, 1) << linked.err;
+  EXPECT_NE(linked.err.find("无法写入 linked.txt：路径中有链接"), std::string::npos) << linked.err;
+  const CliRun beside = RunCli(folder_, {"--failed", "again.txt", item});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ / "again.txt")));
+  EXPECT_EQ(ReadAll(folder_ / "victim.txt"), "victim");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "linked.txt"));
 #endif
 }
 
